@@ -1,0 +1,15 @@
+#pragma once
+// The fixed vocabulary of SQL words that completion offers beside a loaded
+// database's table and column names.
+#include <QStringList>
+
+class TSQLKeyWords {
+public:
+    TSQLKeyWords();
+    // The 232 words in their fixed order; never changed once built.
+    QStringList KeyWords;
+};
+
+// The one table of the process. Set by the main window while it is created
+// and kept until the process ends.
+extern TSQLKeyWords* SQLKeyWordTable;

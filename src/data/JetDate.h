@@ -1,0 +1,39 @@
+#pragma once
+// Jet date values. The file stores a double: days since 1899-12-30 in its
+// integer part and the time of day in its fraction; before day zero the
+// integer part counts back while the fraction still counts forward
+// (-1.25 is 1899-12-29 06:00). Inside SQLite a date is the text
+// "YYYY-MM-DD HH:MM:SS", which sorts and compares in date order for the
+// years 100 to 9999 that Access allows.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sorvane::data {
+
+struct CivilDateTime {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+};
+
+// Days since 1899-12-30 (may be negative) <-> civil date, proleptic Gregorian.
+std::int64_t daysFromCivil(int year, int month, int day);
+void civilFromDays(std::int64_t days, int& year, int& month, int& day);
+
+// The stored Jet double -> civil date and time, rounded to the second.
+CivilDateTime fromJetDouble(double stored);
+// Civil date and time -> the Jet double as Access stores it.
+double toJetDouble(const CivilDateTime& t);
+
+// Linear day number (negative dates counted straight back) used for
+// arithmetic: DateAdd, DateDiff, date + n.
+double jetToLinear(double stored);
+double linearToJet(double linear);
+
+// "YYYY-MM-DD HH:MM:SS"
+std::string toIsoText(const CivilDateTime& t);
+// Accepts "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS" (also with
+// 'T'); nothing else.
+std::optional<CivilDateTime> fromIsoText(const std::string& text);
+
+} // namespace sorvane::data

@@ -1,0 +1,1 @@
+#include "reader/wire/Wire.h"

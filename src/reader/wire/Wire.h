@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder; the reader's wire format lives here.
