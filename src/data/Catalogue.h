@@ -29,6 +29,7 @@ enum class ObjectKind { Table, View, SystemTable };
 struct TableSchema {
     QString name;
     ObjectKind kind = ObjectKind::Table;
+    int objectId = 0;   // MSysObjects.Id; a view's rows in MSysQueries carry it as ObjectId
     std::vector<ColumnSchema> columns; // empty for views: their columns come from their SQL
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+// One loaded database: its open connection, its path, its tables with their
+// columns, and the sorted completion vocabulary of table names, column names
+// and SQL keywords. Built completely by the constructor; never changed after.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace sorvane::data { class Connection; }
+namespace sorvane::dialogs { class Dialogs; }
+class TSQLKeyWords;
+
+class TFieldInfo {
+public:
+    QString FieldName; // upper-cased
+};
+
+class TTableInfo {
+public:
+    QString TableName; // upper-cased
+    std::vector<TFieldInfo> Fields;
+};
+
+class TConnectionInfo {
+public:
+    // Opens FileName and reads its catalogue. On failure shows
+    // "数据库连接失败", CR LF and the reason through dialogs, then rethrows
+    // the same DataError; nothing of the failed load survives.
+    TConnectionInfo(const QString& FileName, const TSQLKeyWords& keywords, sorvane::dialogs::Dialogs& dialogs);
+    ~TConnectionInfo();
+    TConnectionInfo(const TConnectionInfo&) = delete;
+    TConnectionInfo& operator=(const TConnectionInfo&) = delete;
+
+    std::unique_ptr<sorvane::data::Connection> Connection; // open, shared by the windows on it
+    QString FileName;                 // the path exactly as given
+    std::vector<TTableInfo> Tables;   // in the connection's catalogue order
+    QStringList WordList;             // sorted by the locale's case-insensitive collation
+
+    // The connection string for a file: the provider's fixed text, the
+    // password from the SORVANE_DB_PASSWORD setting (empty when unset), and
+    // the path; both values quoted so nothing in them can set another attribute.
+    static QString connectionStringFor(const QString& fileName);
+};
+
+// Upper-casing and comparison of names, by the user's locale.
+QString upperName(const QString& name);
+// <0, 0, >0 by the user's locale, case ignored.
+int compareNames(const QString& a, const QString& b);
