@@ -1,0 +1,104 @@
+#include "ConnectionInfo.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "dialogs/Dialogs.h"
+#include "sqlKeywords.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QCollator& nameCollator()
+{
+    // Built once: making a collator is costly, comparing with one is not.
+    static const QCollator collator = [] {
+        QCollator c(QLocale::system());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+bool containsName(const QStringList& list, const QString& name)
+{
+    // A plain linear search: the list is sorted only once, at the end.
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&](const QString& entry) { return compareNames(entry, name) == 0; });
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* dataError = dynamic_cast<const sorvane::data::DataError*>(&e))
+        return dataError->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString upperName(const QString& name)
+{
+    return QLocale::system().toUpper(name);
+}
+
+int compareNames(const QString& a, const QString& b)
+{
+    return nameCollator().compare(a, b);
+}
+
+QString TConnectionInfo::connectionStringFor(const QString& fileName)
+{
+    // The database password is a setting (empty by default, as the fixed
+    // connection text had it); it is never logged or shown.
+    const QString password = qEnvironmentVariable("SORVANE_DB_PASSWORD");
+    using sorvane::data::Connection;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=") + Connection::quoteValue(password)
+        + QStringLiteral(";Data Source=") + Connection::quoteValue(fileName)
+        + QStringLiteral(";Persist Security Info=True");
+}
+
+TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& keywords,
+                                 sorvane::dialogs::Dialogs& dialogs)
+    : Connection(std::make_unique<sorvane::data::Connection>())
+    , FileName(fileName)
+{
+    Connection->setLoginPrompt(false);
+    Connection->setConnectionString(connectionStringFor(fileName));
+    try {
+        Connection->open();
+
+        const QStringList tableNames = Connection->getTableNames(true);
+        for (const QString& name : tableNames) {
+            const QString upper = upperName(name);
+            if (!containsName(WordList, upper))
+                WordList.append(upper);
+            TTableInfo table;
+            table.TableName = upper;
+            const QStringList columns = Connection->getFieldNames(upper);
+            for (const QString& column : columns) {
+                TFieldInfo field;
+                field.FieldName = upperName(column);
+                if (!containsName(WordList, field.FieldName))
+                    WordList.append(field.FieldName);
+                table.Fields.push_back(std::move(field));
+            }
+            Tables.push_back(std::move(table));
+        }
+
+        // Keywords go in without a test, so a keyword that is also a name is listed twice.
+        WordList.append(keywords.KeyWords);
+        std::stable_sort(WordList.begin(), WordList.end(),
+                         [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+    } catch (const std::exception& e) {
+        // Nothing of a failed load survives: the connection (and its reader)
+        // is closed before the error goes on.
+        Connection->close();
+        dialogs.information(QStringLiteral("数据库连接失败\r\n") + messageOf(e));
+        throw;
+    }
+}
+
+TConnectionInfo::~TConnectionInfo() = default;
