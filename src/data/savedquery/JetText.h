@@ -1,0 +1,24 @@
+#pragma once
+// Small text helpers shared by the rebuild steps.
+#include "data/DataError.h"
+
+#include <QString>
+
+namespace sorvane::data::savedquery {
+
+// A name as a Jet identifier: [name], a closing bracket doubled.
+inline QString bracketed(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + escaped + QLatin1Char(']');
+}
+
+// The definition of a saved query does not hold together; names the query and
+// what is wrong with it.
+[[noreturn]] inline void throwBadDefinition(const QString& queryName, const QString& detail)
+{
+    throw DataError(QStringLiteral("无法读取保存的查询“%1”的定义：%2").arg(queryName, detail));
+}
+
+} // namespace sorvane::data::savedquery
