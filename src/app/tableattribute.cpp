@@ -1,0 +1,92 @@
+#include "tableattribute.h"
+#include "ui_tableattribute.h"
+
+#include "data/Query.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableWidget>
+
+namespace {
+
+void setCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    grid->setItem(row, column, item);
+}
+
+} // namespace
+
+QString TTableAttributeForm::statementFor(const QString& tableName)
+{
+    QString name = tableName;
+    name.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QStringLiteral("select * from [") + name + QLatin1Char(']');
+}
+
+TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connection& connection,
+                                         const QString& tableName)
+    : QDialog(owner)
+    , ui_(std::make_unique<Ui::TableAttributeForm>())
+{
+    ui_->setupUi(this);
+    BitBtn1 = ui_->BitBtn1;
+    StringGrid1 = ui_->StringGrid1;
+    setModal(true);
+
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    const int widths[] = {87, 91, 64, 61, 57};
+    for (int c = 0; c < 5; ++c)
+        StringGrid1->setColumnWidth(c, widths[c]);
+    connect(BitBtn1, &QPushButton::clicked, this, &TTableAttributeForm::BitBtn1Click);
+
+    dataSet_ = new sorvane::data::Query(this);
+    dataSet_->setConnection(&connection);
+    dataSet_->setSql(statementFor(tableName));
+    dataSet_->open(); // a failure leaves the constructor: nothing of the dialog survives
+
+    // The header is an ordinary first row: it scrolls and can be selected.
+    StringGrid1->setRowCount(1);
+    const char* const header[] = {"名称", "类型", "长度", "精度", "必填"};
+    for (int c = 0; c < 5; ++c)
+        setCell(StringGrid1, 0, c, QString::fromUtf8(header[c]));
+
+    const std::vector<sorvane::data::FieldDef> defs = dataSet_->fieldDefs();
+    for (const sorvane::data::FieldDef& def : defs) {
+        const int row = StringGrid1->rowCount();
+        StringGrid1->setRowCount(row + 1);
+        setCell(StringGrid1, row, 0, def.name);
+        setCell(StringGrid1, row, 1, sorvane::data::fieldTypeName(def.dataType));
+        setCell(StringGrid1, row, 2, QString::number(def.size));
+        setCell(StringGrid1, row, 3, QString::number(def.precision));
+        setCell(StringGrid1, row, 4, def.required ? QStringLiteral("是") : QStringLiteral("否"));
+    }
+    StringGrid1->setCurrentCell(0, 0);
+    BitBtn1->setFocus();
+}
+
+TTableAttributeForm::~TTableAttributeForm() = default;
+
+void TTableAttributeForm::BitBtn1Click()
+{
+    accept();
+}
+
+void TTableAttributeForm::showEvent(QShowEvent* event)
+{
+    // Centred on the screen each time it is shown.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        move(available.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+    QDialog::showEvent(event);
+}
