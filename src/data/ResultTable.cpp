@@ -357,6 +357,20 @@ void ResultBuilder::appendText(int column, std::string_view utf8) { d->pushBytes
 void ResultBuilder::appendBlob(int column, std::string_view bytes) { d->pushBytes(column, Tag::Blob, bytes); }
 void ResultBuilder::appendDate(int column, std::int64_t seconds) { d->push(column, Tag::Date, Slot{.i = seconds}); }
 
+void ResultBuilder::textsToDates(int column)
+{
+    Column& c = d->at(column);
+    for (std::size_t r = 0; r < c.tags.size(); ++r) {
+        if (c.tags[r] != Tag::Text)
+            continue;
+        const auto t = fromIsoText(std::string(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length));
+        if (t) {
+            c.tags[r] = Tag::Date;
+            c.cells[r].i = dateSeconds(*t);
+        }
+    }
+}
+
 void ResultBuilder::endRow()
 {
     ++d->rows;

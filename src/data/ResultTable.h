@@ -66,6 +66,9 @@ public:
     // type once its values are known.
     FieldInfo& fieldAt(int column);
     void setStyle(int column, ValueStyle style);
+    // Turns the texts of a column that read as "YYYY-MM-DD HH:MM:SS" into
+    // dates (computed date columns arrive from SQLite as such texts).
+    void textsToDates(int column);
 
     struct Impl;
 private:
