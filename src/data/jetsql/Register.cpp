@@ -1,0 +1,27 @@
+#include "data/jetsql/Functions.h"
+#include "data/jetsql/JetSql.h"
+#include "data/jetsql/TextOrder.h"
+
+#include <sqlite3.h>
+
+namespace sorvane::data::jetsql {
+
+namespace {
+
+int jetTextCollation(void*, int na, const void* a, int nb, const void* b)
+{
+    return compareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
+}
+
+} // namespace
+
+void registerFunctions(sqlite3* db)
+{
+    // Nothing a statement does may load code into the process.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, jetTextCollation, nullptr);
+    registerOperators(db);
+    registerLike(db);
+}
+
+} // namespace sorvane::data::jetsql

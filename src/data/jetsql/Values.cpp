@@ -1,0 +1,217 @@
+#include "data/jetsql/Values.h"
+
+#include "data/jetsql/DateText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace sorvane::data::jetsql {
+
+void addScalar(sqlite3* db, const char* name, int args, ScalarFn fn, bool deterministic)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, name, args, flags, nullptr, fn, nullptr, nullptr, nullptr);
+}
+
+QString text(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+QString numberText(double d)
+{
+    if (d == 0)
+        return QStringLiteral("0");
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15G", d);
+    return QString::fromLatin1(buf);
+}
+
+QString valueText(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return text(v);
+    }
+}
+
+bool isNumericText(const QString& raw, double* out)
+{
+    const QString s = raw.trimmed();
+    if (s.isEmpty())
+        return false;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+
+std::optional<double> number(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_TEXT: {
+        double d = 0;
+        if (isNumericText(text(v), &d))
+            return d;
+        // A date counts as its date number, as in Jet.
+        if (auto t = parseDateText(text(v)))
+            return toSerial(*t);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<CivilDateTime> dateValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
+            return std::nullopt;
+        return fromJetDouble(d);
+    }
+    case SQLITE_TEXT:
+        return parseDateText(text(v));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::int64_t toSeconds(const CivilDateTime& t)
+{
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+CivilDateTime fromSeconds(std::int64_t s)
+{
+    std::int64_t days = s / 86400;
+    std::int64_t rest = s % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    CivilDateTime t;
+    civilFromDays(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(rest / 3600);
+    t.minute = static_cast<int>(rest / 60 % 60);
+    t.second = static_cast<int>(rest % 60);
+    return t;
+}
+
+double toSerial(const CivilDateTime& t)
+{
+    return static_cast<double>(toSeconds(t)) / 86400.0;
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultDate(sqlite3_context* ctx, const CivilDateTime& t)
+{
+    if (!isValidCivil(t)) {
+        resultError(ctx, QStringLiteral("日期超出范围（应在 100 年至 9999 年之间）。"));
+        return;
+    }
+    const std::string s = toIsoText(t);
+    sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumber(sqlite3_context* ctx, double d)
+{
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(d));
+    else
+        sqlite3_result_double(ctx, d);
+}
+
+void resultError(sqlite3_context* ctx, const QString& message)
+{
+    const QByteArray u = message.toUtf8();
+    sqlite3_result_error(ctx, u.constData(), static_cast<int>(u.size()));
+}
+
+QString typeMismatch(const char* f)
+{
+    return QStringLiteral("%1 中的类型不匹配。").arg(QString::fromLatin1(f));
+}
+
+QString invalidArgument(const char* f)
+{
+    return QStringLiteral("%1 的参数无效：无效的过程调用或参数。").arg(QString::fromLatin1(f));
+}
+
+QString overflow(const char* f)
+{
+    return QStringLiteral("%1 溢出：值超出了类型的范围。").arg(QString::fromLatin1(f));
+}
+
+QString invalidNull(const char* f)
+{
+    return QStringLiteral("%1 中无效使用了 Null。").arg(QString::fromLatin1(f));
+}
+
+double roundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // Work on the 15 significant digits that Jet shows for a double, so that
+    // 2.5 and 0.125 are the exact halves the user sees.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // buf: d.dddddddddddddde[+-]xx
+    char digits[16];
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, 14);
+    digits[15] = 0;
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // Digit index (0-based in digits) of the last kept digit.
+    const int keep = exponent + decimals; // digits[0..keep] are kept
+    if (keep >= 14)
+        return value;
+    const double sign = value < 0 ? -1.0 : 1.0;
+    if (keep < -1)
+        return 0.0 * sign;
+    const int next = keep + 1;
+    bool roundUp = false;
+    if (digits[next] > '5') {
+        roundUp = true;
+    } else if (digits[next] == '5') {
+        bool rest = false;
+        for (int i = next + 1; i < 15; ++i)
+            rest = rest || digits[i] != '0';
+        const bool lastOdd = keep >= 0 && ((digits[keep] - '0') % 2 == 1);
+        roundUp = rest || lastOdd;
+    }
+    double kept = 0;
+    for (int i = 0; i <= keep; ++i)
+        kept = kept * 10 + (digits[i] - '0');
+    if (roundUp)
+        kept += 1;
+    // kept holds the value times 10^(keep - exponent) = 10^decimals.
+    const double result = decimals >= 0 ? kept / std::pow(10.0, decimals) : kept * std::pow(10.0, -decimals);
+    return sign * result;
+}
+
+} // namespace sorvane::data::jetsql

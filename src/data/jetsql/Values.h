@@ -1,0 +1,55 @@
+#pragma once
+// Reading SQLite values the way Jet functions take their arguments, and
+// writing results back. Internal to the Jet functions.
+#include "data/JetDate.h"
+
+#include <QString>
+#include <optional>
+#include <sqlite3.h>
+
+namespace sorvane::data::jetsql {
+
+using ScalarFn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+// Registration helpers; every function is UTF-8 and, unless volatile,
+// deterministic. All are innocuous: views over the file may call them.
+void addScalar(sqlite3* db, const char* name, int args, ScalarFn fn, bool deterministic = true);
+
+inline bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+QString text(sqlite3_value* v);
+// Text as Jet converts a value to a string: integers plainly, doubles with
+// up to 15 significant digits.
+QString valueText(sqlite3_value* v);
+QString numberText(double d);
+
+// A number from a number or from text that is one (blanks around allowed);
+// nullopt for NULL or text that is no number.
+std::optional<double> number(sqlite3_value* v);
+bool isNumericText(const QString& s, double* out = nullptr);
+// A date from ISO text, other date text or a Jet date number.
+std::optional<CivilDateTime> dateValue(sqlite3_value* v);
+
+// Seconds since 1899-12-30 00:00 (negative before), for date arithmetic.
+std::int64_t toSeconds(const CivilDateTime& t);
+CivilDateTime fromSeconds(std::int64_t s);
+// The Jet date number of a date, linear (no negative-date quirk).
+double toSerial(const CivilDateTime& t);
+
+void resultText(sqlite3_context* ctx, const QString& s);
+void resultDate(sqlite3_context* ctx, const CivilDateTime& t);
+// Jet's Boolean: -1 and 0.
+inline void resultBool(sqlite3_context* ctx, bool b) { sqlite3_result_int(ctx, b ? -1 : 0); }
+void resultNumber(sqlite3_context* ctx, double d); // an integer when it is one
+void resultError(sqlite3_context* ctx, const QString& message);
+
+// Jet's messages for a function that cannot compute its value.
+QString typeMismatch(const char* function);
+QString invalidArgument(const char* function);
+QString overflow(const char* function);
+QString invalidNull(const char* function);
+
+// Banker's rounding of the decimal value that a double shows with 15
+// significant digits, to `decimals` places (Jet's Round, CInt, CCur).
+double roundHalfEven(double value, int decimals);
+
+} // namespace sorvane::data::jetsql
