@@ -15,7 +15,8 @@ class QListWidget;
 class QSplitter;
 class QWidget;
 class TConnectionInfo;
-class TYDBgrid;
+namespace sorvane::grid { class TYDBgrid; }
+using sorvane::grid::TYDBgrid;
 namespace sorvane::data { class Query; }
 namespace sorvane::dialogs { class Dialogs; }
 namespace Ui { class ViewForm; }

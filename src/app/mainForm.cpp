@@ -1,0 +1,398 @@
+// The main window: its form, the wiring of menus and toolbar, the database
+// list and tree, the arrangement of the query windows, execution and the
+// about box.
+#include "mainForm.h"
+
+#include "AppVersion.h"
+#include "ConnectionInfo.h"
+#include "ErrorBoundary.h"
+#include "PathText.h"
+#include "WindowTiling.h"
+#include "dialogs/Dialogs.h"
+#include "sqlKeywords.h"
+#include "ui_mainForm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Swallows right-button presses on the tree, so that a right click opens
+// the pop-up menu without selecting the node under the mouse; a left
+// double-click runs the tree's double-click command.
+class TreeMouse : public QObject {
+public:
+    TreeMouse(TmainForm* form, QObject* parent) : QObject(parent), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton)
+                return true;
+            if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+                form_->RunGuarded([this] { form_->TreeView1DblClick(); });
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TmainForm* form_;
+};
+
+const QString kCredit = QStringLiteral("Access 数据库查询工具 · Sorvane 开发组");
+
+} // namespace
+
+QString GetAppVersion()
+{
+    return versionTextOf(QCoreApplication::applicationFilePath());
+}
+
+TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::mainForm>())
+{
+    ui_->setupUi(this);
+    Terminate = [] { QCoreApplication::exit(0); };
+
+    File1 = ui_->File1;
+    Access1 = ui_->Access1;
+    SQL2 = ui_->SQL2;
+    SQL1 = ui_->SQL1;
+    N12 = ui_->N12;
+    N13 = ui_->N13;
+    N3 = ui_->N3;
+    N2 = ui_->N2;
+    N5 = ui_->N5;
+    N8 = ui_->N8;
+    N9 = ui_->N9;
+    N10 = ui_->N10;
+    N6 = ui_->N6;
+    N7 = ui_->N7;
+    N4 = ui_->N4;
+    N11 = ui_->N11;
+    for (QAction* a : File1->actions())
+        if (a->isSeparator()) {
+            N1 = a;
+            N1->setObjectName(QStringLiteral("N1"));
+        }
+
+    // The toolbar: the buttons take the components' names; the separators, in
+    // order, are ToolButton2, 13, 6 and 8.
+    ToolBar1 = ui_->ToolBar1;
+    ToolBar1->setFixedHeight(29);
+    QAction** separators[] = {&ToolButton2, &ToolButton13, &ToolButton6, &ToolButton8};
+    const char* separatorNames[] = {"ToolButton2", "ToolButton13", "ToolButton6", "ToolButton8"};
+    int separator = 0;
+    struct Button {
+        QAction* action;
+        QToolButton** button;
+        const char* name;
+        QString accessibleName;
+    } buttons[] = {
+        {ui_->actToolButton1, &ToolButton1, "ToolButton1", QStringLiteral("加载Access数据文库")},
+        {ui_->actToolButton10, &ToolButton10, "ToolButton10", QStringLiteral("新建")},
+        {ui_->actToolButton11, &ToolButton11, "ToolButton11", QStringLiteral("打开")},
+        {ui_->actToolButton12, &ToolButton12, "ToolButton12", QStringLiteral("保存")},
+        {ui_->actToolButton3, &ToolButton3, "ToolButton3", QStringLiteral("执行")},
+        {ui_->actToolButton5, &ToolButton5, "ToolButton5", QStringLiteral("层叠")},
+        {ui_->actToolButton4, &ToolButton4, "ToolButton4", QStringLiteral("垂直排列")},
+        {ui_->actToolButton9, &ToolButton9, "ToolButton9", QStringLiteral("水平排列")},
+        {ui_->actToolButton7, &ToolButton7, "ToolButton7", QStringLiteral("帮助")},
+    };
+    for (QAction* a : ToolBar1->actions()) {
+        if (a->isSeparator() && separator < 4) {
+            *separators[separator] = a;
+            a->setObjectName(QLatin1String(separatorNames[separator++]));
+        }
+    }
+    for (Button& b : buttons) {
+        auto* widget = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(b.action));
+        widget->setObjectName(QLatin1String(b.name));
+        widget->setAccessibleName(b.accessibleName);
+        widget->setAutoRaise(true);
+        widget->setFixedSize(23, 22);
+        *b.button = widget;
+    }
+
+    TreeView1 = ui_->TreeView1;
+    Splitter1 = ui_->Splitter1;
+    MdiArea = ui_->MdiArea;
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({201, 566});
+    TreeView1->viewport()->installEventFilter(new TreeMouse(this, this));
+
+    StatusPanel0 = new QLabel(this);
+    StatusPanel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    StatusPanel0->setAccessibleName(QStringLiteral("执行用时"));
+    StatusPanel0->setFixedWidth(200);
+    StatusPanel1 = new QLabel(this);
+    StatusPanel1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    StatusPanel1->setAccessibleName(QStringLiteral("结果记录数"));
+    ui_->StatusBar1->addWidget(StatusPanel0);
+    ui_->StatusBar1->addWidget(StatusPanel1, 1);
+    ui_->StatusBar1->setFixedHeight(19);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(N4);
+    PopupMenu1->addAction(N11);
+
+    OpenDialog1.Filter = QStringLiteral("mdb文件(*.mdb)|*.mdb|All Files(*.*)|*.*");
+    OpenDialogSQLFile.Filter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|All Files(*.*)|*.*");
+
+    wireCommands();
+    FormCreate();
+}
+
+TmainForm::~TmainForm()
+{
+    // The query windows refer to the databases: they go first.
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        delete w;
+}
+
+void TmainForm::wireCommands()
+{
+    auto on = [this](QAction* action, void (TmainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(Access1, &TmainForm::Access1Click);
+    on(SQL2, &TmainForm::SQL2Click);
+    on(SQL1, &TmainForm::SQL1Click);
+    on(N12, &TmainForm::N12Click);
+    on(N13, &TmainForm::N13Click);
+    on(N3, &TmainForm::N3Click);
+    on(N2, &TmainForm::N2Click);
+    on(N8, &TmainForm::N8Click);
+    on(N9, &TmainForm::N9Click);
+    on(N10, &TmainForm::N10Click);
+    on(N7, &TmainForm::N7Click);
+    on(N4, &TmainForm::N4Click);
+    on(N11, &TmainForm::N11Click);
+    on(ToolButton1->defaultAction(), &TmainForm::ToolButton1Click);
+    on(ToolButton10->defaultAction(), &TmainForm::ToolButton10Click);
+    on(ToolButton11->defaultAction(), &TmainForm::ToolButton11Click);
+    on(ToolButton12->defaultAction(), &TmainForm::ToolButton12Click);
+    on(ToolButton3->defaultAction(), &TmainForm::ToolButton3Click);
+    on(ToolButton5->defaultAction(), &TmainForm::ToolButton5Click);
+    on(ToolButton4->defaultAction(), &TmainForm::ToolButton4Click);
+    on(ToolButton9->defaultAction(), &TmainForm::ToolButton9Click);
+    on(ToolButton7->defaultAction(), &TmainForm::ToolButton7Click);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TmainForm::RunGuarded(const std::function<void()>& handler)
+{
+    runGuarded(dialogs_, handler);
+}
+
+void TmainForm::FormCreate()
+{
+    ConnectionInfos.clear();
+    // One table for the process; a second frame (as in tests) shares it.
+    if (!SQLKeyWordTable)
+        SQLKeyWordTable = new TSQLKeyWords;
+    UntitledCount = 0;
+}
+
+// --- forwarding: the menu item clicks its twin button -----------------------
+
+void TmainForm::SQL2Click() { ToolButton10->click(); }
+void TmainForm::SQL1Click() { ToolButton11->click(); }
+void TmainForm::N12Click() { ToolButton12->click(); }
+void TmainForm::N3Click() { ToolButton3->click(); }
+void TmainForm::N8Click() { ToolButton5->click(); }
+void TmainForm::N9Click() { ToolButton4->click(); }
+void TmainForm::N10Click() { ToolButton9->click(); }
+
+// --- arrangement -----------------------------------------------------------
+
+void TmainForm::ToolButton5Click()
+{
+    MdiArea->cascadeSubWindows();
+}
+
+namespace {
+
+void tile(QMdiArea* area, TileMode mode)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.push_back(w);
+    const auto rects = tileRects(area->viewport()->size(), int(windows.size()), mode);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i]->isMaximized())
+            windows[i]->showNormal();
+        windows[i]->setGeometry(rects[i]);
+    }
+}
+
+} // namespace
+
+void TmainForm::ToolButton4Click()
+{
+    tile(MdiArea, TileMode::OneAboveTheOther);
+}
+
+void TmainForm::ToolButton9Click()
+{
+    tile(MdiArea, TileMode::SideBySide);
+}
+
+// --- exit and about ---------------------------------------------------------
+
+void TmainForm::N2Click()
+{
+    Terminate();
+}
+
+void TmainForm::N7Click() { ShowAbout(); }
+void TmainForm::ToolButton7Click() { ShowAbout(); }
+
+void TmainForm::ShowAbout()
+{
+    dialogs_.information(QStringLiteral("Sorvane") + GetAppVersion() + QStringLiteral("\r\n") + kCredit);
+}
+
+// --- databases and the tree ---------------------------------------------------
+
+void TmainForm::Access1Click() { LoadDatabase(); }
+void TmainForm::ToolButton1Click() { LoadDatabase(); }
+void TmainForm::TreeView1DblClick() { OpenQueryFromTree(); }
+void TmainForm::N4Click() { OpenQueryFromTree(); }
+
+QString TmainForm::NextUntitledName()
+{
+    ++UntitledCount;
+    return QStringLiteral("无标题") + QString::number(UntitledCount);
+}
+
+void TmainForm::LoadDatabase()
+{
+    const auto chosen = dialogs_.openFileName(OpenDialog1.Filter, OpenDialog1.FileName);
+    if (!chosen)
+        return;
+    OpenDialog1.FileName = *chosen;
+    auto database = std::make_unique<TConnectionInfo>(*chosen, *SQLKeyWordTable, dialogs_);
+    ConnectionInfos.push_back(std::move(database));
+    TConnectionInfo* loaded = ConnectionInfos.back().get();
+    const QString name = NextUntitledName();
+    ShowViewForm(new TViewForm(loaded, name, dialogs_));
+    RefreshTree();
+}
+
+void TmainForm::RefreshTree()
+{
+    TreeView1->clear();
+    for (const auto& database : ConnectionInfos) {
+        auto* node = new QTreeWidgetItem(TreeView1, QStringList{fileNamePart(database->FileName)});
+        for (const TTableInfo& table : database->Tables)
+            new QTreeWidgetItem(node, QStringList{table.TableName});
+    }
+}
+
+void TmainForm::OpenQueryFromTree()
+{
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem* node = selected.first();
+    // The nodes go by position, never by text.
+    if (!node->parent()) {
+        TConnectionInfo* database = ConnectionInfos.at(std::size_t(TreeView1->indexOfTopLevelItem(node))).get();
+        const QString name = NextUntitledName();
+        ShowViewForm(new TViewForm(database, name, dialogs_));
+    }
+    if (node->parent() && !node->parent()->parent()) {
+        TConnectionInfo* database =
+            ConnectionInfos.at(std::size_t(TreeView1->indexOfTopLevelItem(node->parent()))).get();
+        const QString table = database->Tables.at(std::size_t(node->parent()->indexOfChild(node))).TableName;
+        const QString name = NextUntitledName();
+        ShowViewForm(TViewForm::CreateForTable(database, table, name, dialogs_));
+    }
+}
+
+// --- query windows ------------------------------------------------------------
+
+TViewForm* TmainForm::ShowViewForm(TViewForm* form)
+{
+    MdiArea->addSubWindow(form);
+    form->showMaximized();
+    MdiArea->setActiveSubWindow(form);
+    return form;
+}
+
+TViewForm* TmainForm::ActiveQueryWindow() const
+{
+    return qobject_cast<TViewForm*>(MdiArea->currentSubWindow());
+}
+
+std::vector<TViewForm*> TmainForm::QueryWindows() const
+{
+    std::vector<TViewForm*> forms;
+    for (QMdiSubWindow* w : MdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* form = qobject_cast<TViewForm*>(w))
+            forms.push_back(form);
+    return forms;
+}
+
+// --- execute ------------------------------------------------------------------
+
+void TmainForm::ToolButton3Click()
+{
+    QElapsedTimer clock; // monotonic
+    clock.start();
+    ExecuteActiveQuery();
+    StatusPanel0->setText(QStringLiteral("执行完毕，用时") + QString::number(clock.elapsed()) + QStringLiteral("毫秒"));
+}
+
+void TmainForm::ExecuteActiveQuery()
+{
+    if (TViewForm* form = ActiveQueryWindow()) {
+        const int count = form->ExecuteSql();
+        StatusPanel1->setText(QStringLiteral("结果记录数:") + QString::number(count));
+    }
+}
+
+// --- closing ------------------------------------------------------------------
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    bool closing = false;
+    RunGuarded([&] {
+        TCloseAction action = TCloseAction::Free;
+        FormClose(action);
+        closing = action != TCloseAction::None;
+    });
+    if (!closing) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

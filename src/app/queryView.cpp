@@ -1,0 +1,242 @@
+// The query window: construction, execution and wheel paging.
+#include "queryView.h"
+
+#include "ConnectionInfo.h"
+#include "ErrorBoundary.h"
+#include "PathText.h"
+#include "data/DataError.h"
+#include "data/Query.h"
+#include "dialogs/Dialogs.h"
+#include "grid/YDBgrid.h"
+#include "ui_queryView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+// "宋体" at a 12-pixel height, falling back to an installed CJK font.
+QFont songTiFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(12);
+    return font;
+}
+
+} // namespace
+
+TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
+                     sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
+    : QMdiSubWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::ViewForm>())
+{
+    // 1. The form description: editor, splitter, grid; the completion list
+    //    lies above both, in the client's coordinates.
+    setObjectName(QStringLiteral("ViewForm"));
+    client_ = new QWidget(this);
+    ui_->setupUi(client_);
+    setWidget(client_);
+    SqlEdit = ui_->SqlEdit;
+    Splitter1 = ui_->Splitter1;
+    DBGrid = ui_->DBGrid;
+    SqlEdit->setFont(songTiFont());
+    {
+        using sorvane::grid::GridOption;
+        DBGrid->setDialogs(&dialogs_);
+        DBGrid->setOptions(GridOption::dgEditing | GridOption::dgTitles | GridOption::dgIndicator
+                           | GridOption::dgColumnResize | GridOption::dgColLines | GridOption::dgRowLines
+                           | GridOption::dgTabs | GridOption::dgConfirmDelete | GridOption::dgCancelOnExit
+                           | GridOption::dgMultiSelect);
+        DBGrid->setReadOnly(true);
+        DBGrid->setFixedColor(QColor(192, 192, 192));
+        DBGrid->setFont(songTiFont());
+        QFont title;
+        title.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+        title.setPixelSize(11);
+        DBGrid->setTitleFont(title);
+        DBGrid->setGoPoupMenu(true);
+        DBGrid->YFixedCols = 0;
+        DBGrid->YLockedCols = 0;
+    }
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({113, 287});
+
+    ListBox1 = new QListWidget(client_);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("补全列表"));
+    ListBox1->setGeometry(192, 128, 249, 145);
+    setTabOrder(SqlEdit, ListBox1);
+    setTabOrder(ListBox1, DBGrid);
+
+    connect(SqlEdit, &QPlainTextEdit::textChanged, this, [this] {
+        runGuarded(dialogs_, [this] { SqlEditChange(); });
+    });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
+        runGuarded(dialogs_, [this] { ListBox1DblClick(); });
+    });
+    SqlEdit->installEventFilter(this);
+    SqlEdit->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);
+
+    // 2.
+    HasFile = false;
+    Modified = false;
+    ConnectionInfo = database;
+    // 3. A query of the window's own on the database's shared connection.
+    Query = std::make_unique<sorvane::data::Query>();
+    Query->setConnection(database->Connection.get());
+    DBGrid->setDataSet(Query.get());
+    // 4. The caption is fixed from here on.
+    setWindowTitle(fileNamePart(database->FileName) + QLatin1Char('-') + windowName);
+    // 5.
+    FileName = windowName;
+    // 6.
+    wheelHook_ = WheelPaging::install(this);
+    // 7.
+    CompletionWord.clear();
+    CompletionItems = ListBox1;
+    ListBox1->hide();
+    // 8. A script named by the window name.
+    if (ReadSqlFile(windowName)) {
+        HasFile = true;
+        Modified = false;
+    }
+}
+
+TViewForm::~TViewForm()
+{
+    // The grid goes with the client widget; it must not outlive its data set.
+    delete client_;
+}
+
+TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& tableName,
+                                     const QString& windowName, sorvane::dialogs::Dialogs& dialogs,
+                                     QWidget* parent)
+{
+    auto form = std::make_unique<TViewForm>(database, windowName, dialogs, parent);
+    // The name as a bracketed identifier; a "]" inside is doubled so the name
+    // can never end the identifier early.
+    QString quoted = tableName;
+    quoted.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    form->SqlEdit->clear();
+    form->SqlEdit->setPlainText(QStringLiteral("select * from [") + quoted + QLatin1Char(']'));
+    form->ExecuteSql();
+    return form.release();
+}
+
+int TViewForm::ExecuteSql()
+{
+    int result = 0;
+    const QTextCursor cursor = SqlEdit->textCursor();
+    QString statement;
+    if (cursor.hasSelection()) {
+        statement = cursor.selectedText();
+        statement.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+        statement.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    } else {
+        statement = SqlEdit->toPlainText();
+        statement.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    Query->close();
+    Query->setSql(statement);
+    try {
+        Query->open();
+        result = Query->recordCount();
+        DBGrid->AutoSizeColumns();
+    } catch (const sorvane::data::DataError& e) {
+        Query->close();
+        result = 0;
+        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + e.message());
+    } catch (const std::exception& e) {
+        Query->close();
+        result = 0;
+        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + QString::fromUtf8(e.what()));
+    }
+    return result;
+}
+
+void TViewForm::AppMessage(QEvent* event, bool& handled)
+{
+    if (event->type() != QEvent::Wheel)
+        return;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    // Only the vertical wheel; a horizontal one is another message.
+    if (wheel->angleDelta().y() == 0 && wheel->angleDelta().x() != 0)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == DBGrid || DBGrid->isAncestorOf(focus))) {
+        const bool up = wheel->angleDelta().y() > 0;
+        QKeyEvent page(QEvent::KeyPress, up ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(DBGrid, &page);
+    }
+    handled = true;
+}
+
+bool TViewForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == SqlEdit || watched == ListBox1)) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        bool swallow = false;
+        runGuarded(dialogs_, [&] {
+            int key = keyEvent->key();
+            const bool editor = watched == SqlEdit;
+            if (editor)
+                SqlEditKeyDown(key, keyEvent->modifiers());
+            else
+                ListBox1KeyDown(key, keyEvent->modifiers());
+            if (key == 0) {
+                swallow = true;
+                return;
+            }
+            for (QChar c : keyEvent->text()) {
+                if (editor)
+                    SqlEditKeyPress(c);
+                else
+                    ListBox1KeyPress(c);
+            }
+        });
+        return swallow;
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == SqlEdit->viewport())
+        runGuarded(dialogs_, [this] { SqlEditMouseDown(); });
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TViewForm::closeEvent(QCloseEvent* event)
+{
+    bool closing = false;
+    runGuarded(dialogs_, [&] {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        if (!canClose)
+            return;
+        TCloseAction action = TCloseAction::Free;
+        FormClose(action);
+        switch (action) {
+        case TCloseAction::None:
+            return;
+        case TCloseAction::Hide:
+            hide();
+            return;
+        case TCloseAction::Minimize:
+            showMinimized();
+            return;
+        case TCloseAction::Free:
+            closing = true;
+            return;
+        }
+    });
+    if (!closing) {
+        event->ignore();
+        return;
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow::closeEvent(event);
+}
