@@ -59,6 +59,11 @@ void GridModel::setVisible(int dataColumn, bool visible)
     columns_.at(size_t(dataColumn)).visible = visible;
 }
 
+void GridModel::setHiddenWidth(int dataColumn, int width)
+{
+    columns_.at(size_t(dataColumn)).hiddenWidth = width;
+}
+
 void GridModel::setTitleAlignment(int dataColumn, Qt::Alignment alignment)
 {
     columns_.at(size_t(dataColumn)).titleAlignment = alignment;

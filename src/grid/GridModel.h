@@ -21,6 +21,7 @@ struct GridColumn {
     QColor color;                         // background of its data cells; invalid = the view's
     std::optional<QFont> font;            // font of its data cells; none = the grid's
     bool visible = true;
+    int hiddenWidth = 64;                 // its width while hidden
     Qt::Alignment titleAlignment = Qt::AlignLeft;
 };
 
@@ -44,6 +45,7 @@ public:
     void setColor(int dataColumn, const QColor& color);
     void setFont(int dataColumn, const std::optional<QFont>& font);
     void setVisible(int dataColumn, bool visible);
+    void setHiddenWidth(int dataColumn, int width);
     void setTitleAlignment(int dataColumn, Qt::Alignment alignment);
     // Moves a data column to another place; the columns between shift.
     void moveColumn(int fromDataColumn, int toDataColumn);

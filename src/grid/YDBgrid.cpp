@@ -73,8 +73,17 @@ private:
 
 QString TYDBgrid::Column::caption() const { return grid_->model_->caption(index_); }
 void TYDBgrid::Column::setCaption(const QString& caption) { grid_->model_->setCaption(index_, caption); }
-int TYDBgrid::Column::width() const { return grid_->columnWidth(index_ + grid_->indicatorOffset()); }
-void TYDBgrid::Column::setWidth(int width) { grid_->setColumnWidth(index_ + grid_->indicatorOffset(), width); }
+// A hidden section reports no width; the column keeps the one it will show with.
+int TYDBgrid::Column::width() const
+{
+    return visible() ? grid_->columnWidth(index_ + grid_->indicatorOffset()) : grid_->model_->column(index_).hiddenWidth;
+}
+void TYDBgrid::Column::setWidth(int width)
+{
+    if (!visible())
+        grid_->model_->setHiddenWidth(index_, width);
+    grid_->setColumnWidth(index_ + grid_->indicatorOffset(), width);
+}
 QColor TYDBgrid::Column::color() const { return grid_->model_->column(index_).color; }
 void TYDBgrid::Column::setColor(const QColor& color) { grid_->model_->setColor(index_, color); }
 QFont TYDBgrid::Column::font() const
@@ -86,6 +95,8 @@ void TYDBgrid::Column::setFont(const QFont& font) { grid_->model_->setFont(index
 bool TYDBgrid::Column::visible() const { return grid_->model_->column(index_).visible; }
 void TYDBgrid::Column::setVisible(bool visible)
 {
+    if (!visible && this->visible())
+        grid_->model_->setHiddenWidth(index_, width());
     grid_->model_->setVisible(index_, visible);
     grid_->setColumnHidden(index_ + grid_->indicatorOffset(), !visible);
 }
@@ -394,8 +405,10 @@ void TYDBgrid::FreezeColsClick()
 {
     try {
         if (YFixedCols <= 0) {
+            // Without a current cell (no result yet) there is nothing left of it.
             const QModelIndex c = currentIndex();
-            setFixedCols(freezeCount(YFixedCols, c.isValid() ? c.column() : indicatorOffset()));
+            if (c.isValid())
+                setFixedCols(freezeCount(YFixedCols, c.column()));
         } else {
             setFixedCols(YFixedCols);
             YLockedCols = YFixedCols;

@@ -1,0 +1,80 @@
+// Times the grid on a whole table: first paint after opening, and the
+// automatic column widths; beside it, mdb-export reading the same table.
+// Usage: grid_bench [file.mdb [table]]   (default: $SORVANE_FIXTURES/sales-200k.mdb, Sales)
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/Query.h"
+#include "dialogs/ScriptedDialogs.h"
+#include "grid/YDBgrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cstdio>
+
+using namespace sorvane;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                            : QDir(qEnvironmentVariable("SORVANE_FIXTURES")).filePath("sales-200k.mdb");
+    const QString table = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Sales");
+    try {
+        data::Connection connection;
+        connection.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=%1;Persist Security Info=True")
+                .arg(data::Connection::quoteValue(file)));
+        connection.open();
+        data::Query query;
+        query.setConnection(&connection);
+        query.setSql(QStringLiteral("select * from [%1]").arg(table));
+        QElapsedTimer t;
+        t.start();
+        query.open();
+        const qint64 openMs = t.elapsed();
+
+        dialogs::ScriptedDialogs dialogs;
+        grid::TYDBgrid grid;
+        grid.setDialogs(&dialogs);
+        grid.resize(1000, 700);
+        grid.show();
+        t.restart();
+        grid.setDataSet(&query);
+        grid.repaint();
+        QApplication::processEvents();
+        const qint64 paintMs = t.elapsed();
+
+        double best = 1e18;
+        for (int run = 0; run < 3; ++run) {
+            t.restart();
+            grid.AutoSizeColumns();
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        }
+
+        t.restart();
+        QProcess exporter;
+        exporter.setStandardOutputFile(QProcess::nullDevice());
+        exporter.start(QStringLiteral("mdb-export"), {file, table});
+        const bool exported = exporter.waitForFinished(120000) && exporter.exitCode() == 0;
+        const qint64 exportMs = t.elapsed();
+
+        std::printf("rows %d, columns %d\n", query.recordCount(), grid.columnCount());
+        std::printf("query open           %8lld ms\n", static_cast<long long>(openMs));
+        std::printf("first paint          %8lld ms\n", static_cast<long long>(paintMs));
+        std::printf("automatic widths     %8.1f ms (best of 3)\n", best);
+        if (exported)
+            std::printf("mdb-export           %8lld ms  -> widths / export = %.2f (goal <= 0.30)\n",
+                        static_cast<long long>(exportMs), best / double(exportMs));
+        else
+            std::printf("mdb-export not run\n");
+        if (!dialogs.informations.isEmpty())
+            std::printf("message: %s\n", qPrintable(dialogs.informations.join("; ")));
+    } catch (const data::DataError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
