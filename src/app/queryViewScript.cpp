@@ -1,13 +1,47 @@
 // Script files and closing of the query window.
 #include "queryView.h"
 
-void TViewForm::Save() {}
+#include "PathText.h"
+#include "ScriptFile.h"
+#include "dialogs/Dialogs.h"
 
-void TViewForm::SaveAs() {}
+#include <QFileInfo>
+
+namespace {
+
+const QString kSaveFilter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|AllFiles(*.*)|*.*");
+const QString kSaveQuestion = QStringLiteral("是否保存当前文件的更改");
+
+} // namespace
+
+void TViewForm::Save()
+{
+    if (HasFile) {
+        WriteSqlFile(FileName);
+        Modified = false;
+        return;
+    }
+    SaveAs();
+}
+
+void TViewForm::SaveAs()
+{
+    SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.FileName = FileName;
+    const std::optional<QString> chosen = dialogs().saveFileName(SaveDialog1.Filter, SaveDialog1.FileName);
+    if (!chosen)
+        return;
+    const QString name = sorvane::app::scriptSaveName(*chosen);
+    WriteSqlFile(name);
+    // Only after the file is written: a failure leaves name and flags alone.
+    FileName = name;
+    HasFile = true;
+    Modified = false;
+}
 
 void TViewForm::WriteSqlFile(const QString& path)
 {
-    Q_UNUSED(path);
+    sorvane::app::writeScriptFile(path, SqlEdit->toPlainText());
 }
 
 void TViewForm::SqlEditChange()
@@ -22,11 +56,40 @@ void TViewForm::FormCloseQuery(bool& canClose)
 
 void TViewForm::FormClose(TCloseAction& action)
 {
-    action = TCloseAction::Free;
+    if (!Modified) {
+        action = TCloseAction::Free;
+        return;
+    }
+    switch (dialogs().confirm(kSaveQuestion)) {
+    case sorvane::dialogs::Answer::Yes:
+        // Stays open should Save throw; and when the user cancels the save
+        // dialog the text they asked to keep is still unsaved, so the window
+        // stays open with it rather than being freed.
+        action = TCloseAction::None;
+        Save();
+        if (!Modified)
+            action = TCloseAction::Free;
+        return;
+    case sorvane::dialogs::Answer::No:
+        action = TCloseAction::Free;
+        return;
+    case sorvane::dialogs::Answer::Cancel:
+        action = TCloseAction::None;
+        return;
+    }
 }
 
 bool TViewForm::ReadSqlFile(const QString& path)
 {
-    Q_UNUSED(path);
-    return false;
+    // A window name such as 无标题3 is never a file, even when one of that
+    // name lies in the current directory: only a name with a folder part is.
+    if (directoryPart(path).isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    const QString text = sorvane::app::readScriptFile(path);
+    SqlEdit->setPlainText(text);
+    // Setting the text raised the change notification; a file just read is
+    // not a change.
+    HasFile = true;
+    Modified = false;
+    return true;
 }
