@@ -65,6 +65,13 @@ const QString kCredit = QStringLiteral("Access 数据库查询工具 · Sorvane 
 
 } // namespace
 
+// The images live in this static library, so their resource is registered by
+// hand (at global scope, where the macro declares its function).
+static void initResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 QString GetAppVersion()
 {
     return versionTextOf(QCoreApplication::applicationFilePath());
@@ -73,6 +80,7 @@ QString GetAppVersion()
 TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::mainForm>())
 {
+    initResources();
     ui_->setupUi(this);
     Terminate = [] { QCoreApplication::exit(0); };
 

@@ -418,6 +418,7 @@ TEST_F(MainRoad, ExecuteWithNoWindowWritesOnlyTheTime)
     // The panels keep their texts after the window that produced them closes.
     load("schema-edge.mdb");
     execute(QStringLiteral("select * from Data"));
+    form->ActiveQueryWindow()->Modified = false;
     form->ActiveQueryWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form->QueryWindows().empty());
