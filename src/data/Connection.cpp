@@ -3,6 +3,24 @@
 #include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/ResultTable.h"
+#include "data/SqlResult.h"
+#include "data/Sqlite.h"
+#include "data/TableLoad.h"
+#include "data/jetsql/JetSql.h"
+#include "data/reader/MdbReader.h"
+#include "data/savedquery/QueryRowTable.h"
+#include "data/savedquery/SavedQuery.h"
+
+#include <QSet>
+
+#include <map>
+#include <optional>
+
+// Tables reach SQLite on first use: every catalogue table exists as an empty
+// SQLite table from the first statement on, and the rows of a table are
+// copied in from the reader when a statement first reads it. Real tables
+// (not virtual ones) let SQLite build automatic indexes for joins. Saved
+// queries become views when first read. Everything stays cached until close.
 
 namespace sorvane::data {
 
@@ -12,6 +30,106 @@ struct Connection::State {
     bool connected = false;
     QString fileName;
     Catalogue catalogue;
+    std::unique_ptr<MdbReader> reader;
+    sqlite::Database db;
+    QSet<QString> loaded;                  // tables with their rows, views created
+    std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
+    std::optional<savedquery::QueryRowTable> queryRows;
+
+    const TableSchema* find(const QString& name) const
+    {
+        for (const TableSchema& t : catalogue.objects)
+            if (t.name == name)
+                return &t;
+        for (const TableSchema& t : catalogue.objects)
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    }
+
+    void requireOpen() const
+    {
+        if (!connected)
+            throw DataError(QStringLiteral("数据库连接未打开"));
+    }
+
+    sqlite3* database()
+    {
+        if (!db) {
+            sqlite::Database fresh = sqlite::openMemory();
+            jetsql::registerFunctions(fresh.get());
+            for (const TableSchema& t : catalogue.objects)
+                if (t.kind != ObjectKind::View)
+                    createTable(fresh.get(), t);
+            db = std::move(fresh);
+        }
+        return db.get();
+    }
+
+    jetsql::Translation translate(const QString& sql)
+    {
+        return jetsql::translate(sql, [this](const QString& written) -> std::optional<QString> {
+            if (const TableSchema* t = find(written))
+                return t->name;
+            return std::nullopt;
+        });
+    }
+
+    void ensure(const QString& name, QStringList& viewStack)
+    {
+        if (loaded.contains(name))
+            return;
+        const TableSchema* t = find(name);
+        if (!t)
+            throw DataError(QStringLiteral("找不到表或查询“%1”").arg(name));
+        if (t->kind == ObjectKind::View) {
+            createView(*t, viewStack);
+        } else {
+            loadRows(database(), *reader, *t);
+        }
+        loaded.insert(t->name);
+    }
+
+    void createView(const TableSchema& view, QStringList& viewStack)
+    {
+        if (const auto e = viewErrors.find(view.name); e != viewErrors.end())
+            throw DataError(e->second);
+        if (viewStack.contains(view.name))
+            throw DataError(QStringLiteral("保存的查询“%1”引用了它自己").arg(view.name));
+        try {
+            const QString jet = savedquery::rebuildSql(view.name, rowsOf(view));
+            const jetsql::Translation tr = translate(jet);
+            viewStack << view.name;
+            for (const QString& used : tr.tables)
+                ensure(used, viewStack);
+            viewStack.removeLast();
+            sqlite::exec(database(), QStringLiteral("CREATE VIEW %1 AS %2").arg(jetsql::quoteIdentifier(view.name), tr.sql));
+        } catch (const DataError& e) {
+            viewErrors[view.name] = e.message();
+            throw;
+        }
+    }
+
+    const std::vector<savedquery::QueryRow>& rowsOf(const TableSchema& view)
+    {
+        if (!queryRows) {
+            const TableSchema* sys = find(QStringLiteral("MSysQueries"));
+            if (!sys)
+                throw DataError(QStringLiteral("无法读取保存的查询“%1”：文件中没有 MSysQueries").arg(view.name));
+            QStringList names;
+            for (const ColumnSchema& c : sys->columns)
+                names << c.name;
+            savedquery::QueryRowTable table(names);
+            struct Sink final : RowSink {
+                savedquery::QueryRowTable& t;
+                explicit Sink(savedquery::QueryRowTable& table) : t(table) {}
+                void row(const wire::Row& values) override { t.add(values); }
+            } sink(table);
+            reader->readRows(sys->name, sink);
+            queryRows.emplace(std::move(table));
+        }
+        return queryRows->rowsOf(view.objectId);
+    }
 };
 
 Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {}
@@ -23,13 +141,88 @@ void Connection::setLoginPrompt(bool on) { d->loginPrompt = on; }
 bool Connection::loginPrompt() const { return d->loginPrompt; }
 QString Connection::quoteValue(const QString& value) { return quoteConnectionValue(value); }
 
-void Connection::open() { throw DataError(QStringLiteral("尚未实现")); }
-void Connection::close() { d->connected = false; }
+void Connection::open()
+{
+    close();
+    const auto attributes = parseConnectionString(d->connectionString);
+    bool hasSource = false;
+    const QString path = connectionAttribute(attributes, QStringLiteral("Data Source"), &hasSource);
+    if (!hasSource || path.isEmpty())
+        throw DataError(QStringLiteral("连接字符串中没有指定数据库文件（Data Source）"));
+    const QString password = connectionAttribute(attributes, QStringLiteral("Password"));
+
+    auto reader = std::make_unique<MdbReader>(path, password);
+    Catalogue catalogue = reader->readCatalogue();
+    d->reader = std::move(reader);
+    d->catalogue = std::move(catalogue);
+    d->fileName = path;
+    d->connected = true;
+}
+
+void Connection::close()
+{
+    d->db.reset();
+    d->reader.reset();
+    d->loaded.clear();
+    d->viewErrors.clear();
+    d->queryRows.reset();
+    d->catalogue = {};
+    d->fileName.clear();
+    d->connected = false;
+}
+
 bool Connection::connected() const { return d->connected; }
 QString Connection::fileName() const { return d->fileName; }
-QStringList Connection::getTableNames(bool) const { return {}; }
-QStringList Connection::getFieldNames(const QString&) const { return {}; }
 const Catalogue& Connection::catalogue() const { return d->catalogue; }
-std::unique_ptr<ResultTable> Connection::execute(const QString&) { throw DataError(QStringLiteral("尚未实现")); }
+
+QStringList Connection::getTableNames(bool systemTables) const
+{
+    d->requireOpen();
+    QStringList names;
+    for (const TableSchema& t : d->catalogue.objects)
+        if (t.kind != ObjectKind::SystemTable || systemTables)
+            names << t.name;
+    return names;
+}
+
+QStringList Connection::getFieldNames(const QString& table) const
+{
+    d->requireOpen();
+    const TableSchema* t = d->find(table);
+    if (!t)
+        throw DataError(QStringLiteral("找不到表或查询“%1”").arg(table));
+    QStringList names;
+    if (t->kind != ObjectKind::View) {
+        for (const ColumnSchema& c : t->columns)
+            names << c.name;
+        return names;
+    }
+    // A view's columns are those of its statement. One that cannot be
+    // rebuilt lists none; running it reports why.
+    try {
+        QStringList stack;
+        d->ensure(t->name, stack);
+        sqlite::Statement st = sqlite::prepare(d->database(), QStringLiteral("SELECT * FROM %1").arg(jetsql::quoteIdentifier(t->name)));
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+    } catch (const DataError&) {
+        return {};
+    }
+    return names;
+}
+
+std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
+{
+    d->requireOpen();
+    sqlite3* db = d->database();
+    const jetsql::Translation tr = d->translate(jetSql);
+    QStringList stack;
+    for (const QString& name : tr.tables)
+        d->ensure(name, stack);
+    sqlite::Statement st = sqlite::prepare(db, tr.sql);
+    if (!sqlite3_stmt_readonly(st.get()))
+        throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));
+    return runToResult(db, st.get(), d->catalogue);
+}
 
 } // namespace sorvane::data

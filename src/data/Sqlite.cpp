@@ -1,14 +1,35 @@
 #include "data/Sqlite.h"
 
 #include "data/DataError.h"
-#include "data/jetsql/JetSql.h"
+#include <QRegularExpression>
 
 namespace sorvane::data::sqlite {
 
+QString chineseMessage(const QString& raw)
+{
+    struct Pattern { const char* english; const char* chinese; };
+    static const Pattern patterns[] = {
+        {"^no such table: (?:main\\.)?(.+)$", "找不到表或查询“%1”"},
+        {"^no such column: (.+)$", "找不到字段“%1”"},
+        {"^no such function: (.+)$", "未知的函数“%1”"},
+        {"^ambiguous column name: (.+)$", "字段名“%1”不明确：它属于多个表"},
+        {"^wrong number of arguments to function (.+)\\(\\)$", "函数“%1”的参数个数不对"},
+        {"^misuse of aggregate(?: function)?:? (.+)\\(\\)$", "聚合函数“%1”用得不对"},
+        {"^near \"(.+)\": syntax error$", "SQL 语法错误，位于“%1”附近"},
+        {"^(?:integer|string or blob) overflow$", "数值超出范围"},
+    };
+    for (const Pattern& p : patterns) {
+        const QRegularExpression re(QString::fromLatin1(p.english));
+        const auto m = re.match(raw);
+        if (m.hasMatch())
+            return QString::fromUtf8(p.chinese).arg(m.captured(m.lastCapturedIndex() >= 1 ? 1 : 0));
+    }
+    return QStringLiteral("执行查询时出错：%1").arg(raw);
+}
+
 void fail(sqlite3* db)
 {
-    const QString raw = QString::fromUtf8(sqlite3_errmsg(db));
-    throw DataError(jetsql::sqliteMessageToChinese(raw));
+    throw DataError(chineseMessage(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 Database openMemory()
@@ -18,6 +39,10 @@ Database openMemory()
     Database db(raw);
     if (rc != SQLITE_OK)
         throw DataError(QStringLiteral("无法创建查询所用的内存数据库"));
+    // Names are always double-quoted identifiers here: an unknown one must
+    // be an error, never silently read as a string literal.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return db;
 }
 

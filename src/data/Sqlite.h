@@ -21,5 +21,7 @@ Database openMemory();
 Statement prepare(sqlite3* db, const QString& sql);
 void exec(sqlite3* db, const QString& sql);
 [[noreturn]] void fail(sqlite3* db);
+// SQLite's English message in Chinese, naming the table, column or function.
+QString chineseMessage(const QString& sqliteMessage);
 
 } // namespace sorvane::data::sqlite

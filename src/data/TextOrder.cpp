@@ -1,5 +1,7 @@
 #include "data/TextOrder.h"
 
+#include "data/jetsql/JetSql.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -7,7 +9,7 @@ namespace sorvane::data {
 
 int compareText(const QString& a, const QString& b)
 {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    const int c = jetsql::compareText(a, b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Text order of the provider: case ignored. Sorting and comparing results
-// use it, so that a sorted grid agrees with ORDER BY on the same texts.
+// Text order of the provider (the translator's JETTEXT order). Sorting and
+// comparing results use it, so that a sorted grid agrees with ORDER BY.
 #include <QString>
 #include <cstdint>
 #include <vector>
