@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QAction>
 
 using sorvane::dialogs::ScriptedDialogs;
 
@@ -296,4 +298,84 @@ TEST_F(ScriptCommands, ExitSavesAndAsksNothing)
     EXPECT_EQ(fileBytes(scriptPath), sorvane::app::encodeScript(QStringLiteral("old")));
     for (const auto& database : form->ConnectionInfos)
         EXPECT_TRUE(database->Connection->connected());
+}
+
+TEST_F(ScriptCommands, NewAndOpenUseTheActiveWindowsDatabaseElseTheFirst)
+{
+    load();
+    load(QStringLiteral("schema-edge.mdb"));
+    TConnectionInfo* first = form->ConnectionInfos[0].get();
+    TConnectionInfo* second = form->ConnectionInfos[1].get();
+    ASSERT_EQ(form->ActiveQueryWindow()->ConnectionInfo, second);
+    form->ToolButton10Click();
+    EXPECT_EQ(form->ActiveQueryWindow()->ConnectionInfo, second);
+
+    // No window open: the first database loaded, not the last.
+    for (TViewForm* w : form->QueryWindows())
+        delete w;
+    ASSERT_EQ(form->ActiveQueryWindow(), nullptr);
+    form->ToolButton10Click();
+    EXPECT_EQ(form->ActiveQueryWindow()->ConnectionInfo, first);
+    for (TViewForm* w : form->QueryWindows())
+        delete w;
+    const QString missing = dir.filePath(QStringLiteral("x.sql"));
+    dialogs.openNames.push_back(missing);
+    form->ToolButton11Click();
+    ASSERT_NE(form->ActiveQueryWindow(), nullptr);
+    EXPECT_EQ(form->ActiveQueryWindow()->ConnectionInfo, first);
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+}
+
+TEST_F(ScriptCommands, FailedLoadInsideOpenAppendsNothing)
+{
+    const QString notADatabase = dir.filePath(QStringLiteral("bad.mdb"));
+    writeBytes(notADatabase, "not a database at all");
+    dialogs.openNames.push_back(notADatabase);
+    form->ToolButton11->click(); // through the toolbar, inside the error boundary
+    EXPECT_TRUE(form->ConnectionInfos.empty());
+    EXPECT_EQ(dialogs.fileFilters.size(), 1); // the script dialog never opened
+    EXPECT_FALSE(dialogs.errors.isEmpty());
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+}
+
+TEST_F(ScriptCommands, SaveFailureFromTheToolbarIsReported)
+{
+    load();
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    writeBytes(blocker, "x");
+    TViewForm* w = form->ActiveQueryWindow();
+    type(*w, QStringLiteral("abc"));
+    dialogs.saveNames.push_back(blocker + QStringLiteral("/a"));
+    form->N12->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(blocker + QStringLiteral("/a.sql"))) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(w->FileName, QStringLiteral("无标题1"));
+    EXPECT_FALSE(w->HasFile);
+    EXPECT_TRUE(w->Modified);
+}
+
+TEST_F(ScriptCommands, OpenHasCtrlNAndNewNoShortcut)
+{
+    EXPECT_EQ(form->SQL1->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_TRUE(form->SQL2->shortcut().isEmpty());
+    EXPECT_EQ(form->N12->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_TRUE(form->N13->shortcut().isEmpty());
+}
+
+TEST_F(ScriptCommands, ClosingAsksANameForAnUntouchedTableWindow)
+{
+    load(QStringLiteral("schema-edge.mdb"));
+    for (TViewForm* w : form->QueryWindows())
+        delete w;
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* database = form->TreeView1->topLevelItem(0);
+    ASSERT_GT(database->childCount(), 0);
+    form->TreeView1->setCurrentItem(database->child(0));
+    form->TreeView1DblClick();
+    ASSERT_EQ(form->QueryWindows().size(), 1u);
+    EXPECT_TRUE(form->QueryWindows()[0]->Modified);
+    dialogs.saveNames.push_back(std::nullopt);
+    form->close();
+    EXPECT_TRUE(dialogs.saveNames.empty());
+    EXPECT_FALSE(form->isVisible());
 }
