@@ -22,6 +22,12 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, jetTextCollation, nullptr);
     registerOperators(db);
     registerLike(db);
+    registerTextFunctions(db);
+    registerConversions(db);
+    registerMathFunctions(db);
+    registerDateFunctions(db);
+    registerFormat(db);
+    registerAggregates(db);
 }
 
 } // namespace sorvane::data::jetsql

@@ -174,6 +174,11 @@ QString invalidNull(const char* f)
 
 double roundHalfEven(double value, int decimals)
 {
+    return roundDecimal(value, decimals, true);
+}
+
+double roundDecimal(double value, int decimals, bool halfEven)
+{
     if (!std::isfinite(value))
         return value;
     // Work on the 15 significant digits that Jet shows for a double, so that
@@ -202,7 +207,7 @@ double roundHalfEven(double value, int decimals)
         for (int i = next + 1; i < 15; ++i)
             rest = rest || digits[i] != '0';
         const bool lastOdd = keep >= 0 && ((digits[keep] - '0') % 2 == 1);
-        roundUp = rest || lastOdd;
+        roundUp = !halfEven || rest || lastOdd;
     }
     double kept = 0;
     for (int i = 0; i <= keep; ++i)

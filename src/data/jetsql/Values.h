@@ -51,5 +51,7 @@ QString invalidNull(const char* function);
 // Banker's rounding of the decimal value that a double shows with 15
 // significant digits, to `decimals` places (Jet's Round, CInt, CCur).
 double roundHalfEven(double value, int decimals);
+// The same with halves away from zero (Format's rounding) when !halfEven.
+double roundDecimal(double value, int decimals, bool halfEven);
 
 } // namespace sorvane::data::jetsql

@@ -1,0 +1,376 @@
+// Format(value[, format]): the named formats and the custom date and number
+// formats. Named formats follow Chinese (PRC) Windows: Short Date 2024/3/1,
+// Long Date 2024年3月1日, Currency ¥1,234.50, Yes/No 是/否. Numbers round
+// half away from zero here, as Format does (Round rounds half to even).
+#include "data/jetsql/DateText.h"
+#include "data/jetsql/Functions.h"
+#include "data/jetsql/Values.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+
+namespace sorvane::data::jetsql {
+
+namespace {
+
+const QLocale& chinese()
+{
+    static const QLocale l(QLocale::Chinese, QLocale::China);
+    return l;
+}
+
+QString grouped(const QString& digits)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += u',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// |value| rounded to `decimals` places: integer digits and fraction digits.
+void splitNumber(double value, int decimals, QString& whole, QString& fraction)
+{
+    const double r = std::fabs(roundDecimal(value, decimals, false));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    const QString s = QString::fromLatin1(buf);
+    const qsizetype dot = s.indexOf(u'.');
+    whole = dot < 0 ? s : s.left(dot);
+    fraction = dot < 0 ? QString() : s.mid(dot + 1);
+}
+
+QString fixed(double v, int decimals, bool group)
+{
+    QString whole, fraction;
+    splitNumber(v, decimals, whole, fraction);
+    QString s = group ? grouped(whole) : whole;
+    if (decimals > 0)
+        s += u'.' + fraction;
+    const bool negative = v < 0 && (whole.toLongLong() != 0 || fraction.toLongLong() != 0);
+    return negative ? u'-' + s : s;
+}
+
+QString generalDate(const CivilDateTime& t)
+{
+    const QString date = QStringLiteral("%1/%2/%3").arg(t.year).arg(t.month).arg(t.day);
+    const QString time = QStringLiteral("%1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
+    const bool noDate = t.year == 1899 && t.month == 12 && t.day == 30;
+    const bool noTime = t.hour == 0 && t.minute == 0 && t.second == 0;
+    if (noDate && !noTime)
+        return time;
+    return noTime ? date : date + u' ' + time;
+}
+
+// The custom date format: yyyy yy y q mmmm mmm mm m dddd ddd dd d ww w hh h
+// nn n ss s AM/PM am/pm A/P a/p, "literal" and \x; m right after h or right
+// before s is minutes.
+QString customDate(const CivilDateTime& t, const QString& f)
+{
+    const bool twelve = f.contains(QLatin1String("AM/PM"), Qt::CaseInsensitive)
+        || f.contains(QLatin1String("A/P"), Qt::CaseInsensitive);
+    const std::int64_t dayNo = daysFromCivil(t.year, t.month, t.day);
+    const int sunday = static_cast<int>(((dayNo + 6) % 7 + 7) % 7) + 1;
+    QString out;
+    bool lastWasHour = false;
+    qsizetype i = 0;
+    auto run = [&](QChar c) {
+        qsizetype n = 0;
+        while (i + n < f.size() && f[i + n].toLower() == c)
+            ++n;
+        return n;
+    };
+    auto pad = [](int v, int w) { return QStringLiteral("%1").arg(v, w, 10, QChar(u'0')); };
+    while (i < f.size()) {
+        const QChar c = f[i];
+        const QChar lc = c.toLower();
+        if (c == u'"') {
+            const qsizetype close = f.indexOf(u'"', i + 1);
+            out += f.mid(i + 1, (close < 0 ? f.size() : close) - i - 1);
+            i = close < 0 ? f.size() : close + 1;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < f.size()) {
+            out += f[i + 1];
+            i += 2;
+            continue;
+        }
+        if (f.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
+            const bool upper = c.isUpper();
+            out += t.hour < 12 ? (upper ? QStringLiteral("AM") : QStringLiteral("am"))
+                               : (upper ? QStringLiteral("PM") : QStringLiteral("pm"));
+            i += 5;
+            continue;
+        }
+        if (f.mid(i, 3).compare(QLatin1String("A/P"), Qt::CaseInsensitive) == 0) {
+            const bool upper = c.isUpper();
+            out += t.hour < 12 ? (upper ? u'A' : u'a') : (upper ? u'P' : u'p');
+            i += 3;
+            continue;
+        }
+        const qsizetype n = run(lc);
+        bool hour = false;
+        if (lc == u'y') {
+            if (n >= 3)
+                out += pad(t.year, 4);
+            else if (n == 2)
+                out += pad(t.year % 100, 2);
+            else
+                out += QString::number(dayNo - daysFromCivil(t.year, 1, 1) + 1);
+        } else if (lc == u'q') {
+            out += QString::number((t.month - 1) / 3 + 1);
+        } else if (lc == u'm') {
+            qsizetype k = i + n;
+            while (k < f.size() && !f[k].isLetter())
+                ++k;
+            const bool minute = n <= 2 && (lastWasHour || (k < f.size() && f[k].toLower() == u's'));
+            if (minute)
+                out += n == 2 ? pad(t.minute, 2) : QString::number(t.minute);
+            else if (n >= 4)
+                out += chinese().monthName(t.month, QLocale::LongFormat);
+            else if (n == 3)
+                out += chinese().monthName(t.month, QLocale::ShortFormat);
+            else
+                out += n == 2 ? pad(t.month, 2) : QString::number(t.month);
+        } else if (lc == u'd') {
+            const int qtDay = sunday == 1 ? 7 : sunday - 1;
+            if (n >= 4)
+                out += chinese().dayName(qtDay, QLocale::LongFormat);
+            else if (n == 3)
+                out += chinese().dayName(qtDay, QLocale::ShortFormat);
+            else
+                out += n == 2 ? pad(t.day, 2) : QString::number(t.day);
+        } else if (lc == u'w') {
+            if (n >= 2)
+                out += QString::number((dayNo - (sunday - 1) - (daysFromCivil(t.year, 1, 1)
+                                         - ((((daysFromCivil(t.year, 1, 1) + 6) % 7) + 7) % 7))) / 7 + 1);
+            else
+                out += QString::number(sunday);
+        } else if (lc == u'h') {
+            int h = t.hour;
+            if (twelve)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += n >= 2 ? pad(h, 2) : QString::number(h);
+            hour = true;
+        } else if (lc == u'n') {
+            out += n >= 2 ? pad(t.minute, 2) : QString::number(t.minute);
+        } else if (lc == u's') {
+            out += n >= 2 ? pad(t.second, 2) : QString::number(t.second);
+        } else {
+            out += c;
+            i += 1;
+            if (c.isLetter())
+                lastWasHour = false;
+            continue;
+        }
+        lastWasHour = hour;
+        i += n;
+    }
+    return out;
+}
+
+// One section of a custom number format: 0 (digit), # (digit if any),
+// . (decimal point), , (thousands), % (times 100), literals around.
+QString customNumber(double v, const QString& f, bool withSign)
+{
+    QString prefix, suffix;
+    int intZeros = 0, decZeros = 0, decMax = 0;
+    bool dot = false, group = false, percent = false, seenDigit = false;
+    qsizetype i = 0;
+    auto literal = [&](const QString& s) { (seenDigit ? suffix : prefix) += s; };
+    while (i < f.size()) {
+        const QChar c = f[i];
+        if (c == u'"') {
+            const qsizetype close = f.indexOf(u'"', i + 1);
+            literal(f.mid(i + 1, (close < 0 ? f.size() : close) - i - 1));
+            i = close < 0 ? f.size() : close + 1;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < f.size()) {
+            literal(QString(f[i + 1]));
+            i += 2;
+            continue;
+        }
+        if (c == u'0' || c == u'#') {
+            if (!suffix.isEmpty()) {
+                // digits after a literal: keep the literal in place
+                prefix += suffix;
+                suffix.clear();
+            }
+            seenDigit = true;
+            if (dot) {
+                ++decMax;
+                if (c == u'0')
+                    decZeros = decMax;
+            } else if (c == u'0') {
+                ++intZeros;
+            }
+        } else if (c == u'.' && !dot) {
+            dot = true;
+            seenDigit = true;
+        } else if (c == u',' && !dot) {
+            group = group || seenDigit;
+        } else if (c == u'%') {
+            percent = true;
+            literal(QStringLiteral("%"));
+        } else {
+            literal(QString(c));
+        }
+        ++i;
+    }
+    if (percent)
+        v *= 100;
+    if (!seenDigit)
+        return prefix + suffix;
+    QString whole, fraction;
+    splitNumber(v, decMax, whole, fraction);
+    while (fraction.size() > decZeros && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (whole == u"0" && intZeros == 0)
+        whole.clear();
+    while (whole.size() < intZeros)
+        whole.prepend(u'0');
+    QString number = group ? grouped(whole) : whole;
+    if (dot && (!fraction.isEmpty() || decMax == 0))
+        number += u'.' + fraction;
+    if (number.endsWith(u'.') && decMax > 0)
+        number.chop(1);
+    const bool negative = withSign && v < 0 && (whole.toLongLong() != 0 || !fraction.isEmpty());
+    return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
+}
+
+QStringList sections(const QString& f)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == u'\\' && i + 1 < f.size()) {
+            cur += c;
+            cur += f[++i];
+            continue;
+        }
+        if (c == u';' && !quoted) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+bool isDateFormat(const QString& f)
+{
+    bool quoted = false;
+    bool date = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i].toLower();
+        if (f[i] == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (c == u'0' || c == u'#')
+            return false;
+        else if (QStringLiteral("ymdhnsqw").contains(c))
+            date = true;
+    }
+    return date;
+}
+
+void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    const QString f = argc > 1 && !isNull(a[1]) ? valueText(a[1]) : QString();
+    const bool isText = sqlite3_value_type(a[0]) == SQLITE_TEXT;
+    const bool numericText = isText && isNumericText(text(a[0]));
+    const std::optional<CivilDateTime> date = isText && !numericText ? parseDateText(text(a[0])) : std::nullopt;
+    if (f.isEmpty())
+        return resultText(ctx, date ? generalDate(*date) : valueText(a[0]));
+
+    const QString named = f.trimmed().toLower();
+    // Named date and time formats.
+    if (named == u"general date" || named == u"long date" || named == u"short date" || named == u"long time"
+        || named == u"short time" || named == u"medium date" || named == u"medium time") {
+        const auto t = date ? date : dateValue(a[0]);
+        if (!t)
+            return resultText(ctx, valueText(a[0]));
+        if (named == u"general date")
+            return resultText(ctx, generalDate(*t));
+        if (named == u"long date")
+            return resultText(ctx, QStringLiteral("%1年%2月%3日").arg(t->year).arg(t->month).arg(t->day));
+        if (named == u"short date")
+            return resultText(ctx, customDate(*t, QStringLiteral("yyyy/m/d")));
+        if (named == u"medium date")
+            return resultText(ctx, customDate(*t, QStringLiteral("yy-mm-dd")));
+        if (named == u"long time")
+            return resultText(ctx, customDate(*t, QStringLiteral("h:nn:ss")));
+        if (named == u"medium time")
+            return resultText(ctx, customDate(*t, QStringLiteral("hh:nn AM/PM")));
+        return resultText(ctx, customDate(*t, QStringLiteral("hh:nn")));
+    }
+    if (date || (isDateFormat(f) && !isText)) {
+        const auto t = date ? date : dateValue(a[0]);
+        if (t && isDateFormat(f))
+            return resultText(ctx, customDate(*t, f));
+        if (date)
+            return resultText(ctx, text(a[0]));
+    }
+    const auto v = number(a[0]);
+    if (!v || (isText && !numericText))
+        return resultText(ctx, valueText(a[0])); // text that is no number stays as it is
+    const double d = *v;
+    if (named == u"general number")
+        return resultText(ctx, numberText(d));
+    if (named == u"currency") {
+        const QString s = fixed(std::fabs(d), 2, true);
+        return resultText(ctx, (d < 0 && s != u"0.00" ? QStringLiteral("-¥") : QStringLiteral("¥")) + s);
+    }
+    if (named == u"fixed")
+        return resultText(ctx, fixed(d, 2, false));
+    if (named == u"standard")
+        return resultText(ctx, fixed(d, 2, true));
+    if (named == u"percent")
+        return resultText(ctx, fixed(d * 100, 2, false) + u'%');
+    if (named == u"scientific") {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.2E", d);
+        return resultText(ctx, QString::fromLatin1(buf));
+    }
+    if (named == u"yes/no")
+        return resultText(ctx, d != 0 ? QStringLiteral("是") : QStringLiteral("否"));
+    if (named == u"true/false")
+        return resultText(ctx, d != 0 ? QStringLiteral("True") : QStringLiteral("False"));
+    if (named == u"on/off")
+        return resultText(ctx, d != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+    if (isDateFormat(f)) {
+        if (const auto t = dateValue(a[0]))
+            return resultText(ctx, customDate(*t, f));
+    }
+    const QStringList parts = sections(f);
+    if (d < 0 && parts.size() >= 2 && !parts[1].isEmpty())
+        return resultText(ctx, customNumber(std::fabs(d), parts[1], false));
+    if (d == 0 && parts.size() >= 3 && !parts[2].isEmpty())
+        return resultText(ctx, customNumber(d, parts[2], false));
+    resultText(ctx, customNumber(d, parts[0], true));
+}
+
+} // namespace
+
+void registerFormat(sqlite3* db)
+{
+    addScalar(db, "jet_format", -1, format);
+}
+
+} // namespace sorvane::data::jetsql

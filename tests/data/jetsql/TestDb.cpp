@@ -1,0 +1,131 @@
+#include "TestDb.h"
+
+#include "data/DataError.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace sorvane::test {
+
+TestDb::TestDb()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        throw std::runtime_error("sqlite3_open");
+    db_.reset(db);
+    data::jetsql::registerFunctions(db);
+}
+
+void TestDb::exec(const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string m = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error(m);
+    }
+}
+
+Rows TestDb::sqlite(const QString& sql, QStringList* columns)
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_.get(), u.constData(), static_cast<int>(u.size()), &raw, nullptr) != SQLITE_OK)
+        throw data::DataError(QString::fromUtf8(sqlite3_errmsg(db_.get())) + QStringLiteral(" IN ") + sql);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    const int n = sqlite3_column_count(raw);
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i)
+            *columns << QString::fromUtf8(sqlite3_column_name(raw, i));
+    }
+    Rows rows;
+    int rc = 0;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(raw, i)) {
+            case SQLITE_NULL:
+                row << QStringLiteral("<null>");
+                break;
+            case SQLITE_INTEGER:
+                row << QString::number(sqlite3_column_int64(raw, i));
+                break;
+            case SQLITE_FLOAT: {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.15g", sqlite3_column_double(raw, i));
+                row << QString::fromLatin1(buf);
+                break;
+            }
+            default:
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
+                                         sqlite3_column_bytes(raw, i));
+            }
+        }
+        rows.push_back(row);
+    }
+    if (rc != SQLITE_DONE)
+        throw data::DataError(QString::fromUtf8(sqlite3_errmsg(db_.get())));
+    return rows;
+}
+
+data::jetsql::Translation TestDb::translate(const QString& jetSql)
+{
+    auto lookup = [this](const QString& name) -> std::optional<QString> {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db_.get(), "SELECT name FROM sqlite_master WHERE type IN ('table','view')", -1, &raw,
+                           nullptr);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+        while (sqlite3_step(raw) == SQLITE_ROW) {
+            const QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return n;
+        }
+        return std::nullopt;
+    };
+    return data::jetsql::translate(jetSql, lookup);
+}
+
+Rows TestDb::jet(const QString& jetSql, QStringList* columns)
+{
+    return sqlite(translate(jetSql).sql, columns);
+}
+
+QString TestDb::value(const QString& jetExpression)
+{
+    const Rows rows = jet(QStringLiteral("SELECT ") + jetExpression);
+    return rows.at(0).at(0);
+}
+
+QString TestDb::error(const QString& jetSql)
+{
+    try {
+        jet(jetSql);
+    } catch (const data::DataError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void loadSampleTables(TestDb& db)
+{
+    db.exec(QStringLiteral(R"(
+CREATE TABLE Customers (id INTEGER, name TEXT COLLATE JETTEXT, city TEXT COLLATE JETTEXT);
+INSERT INTO Customers VALUES (1, 'Alice', 'Berlin'), (2, 'bob', 'paris'), (3, 'Carol', 'Paris'),
+  (4, 'dave', NULL), (5, 'Eve', '');
+CREATE TABLE Orders (id INTEGER, customer_id INTEGER, amount CURRENCY, order_date DATETIME, paid BOOLEAN);
+INSERT INTO Orders VALUES
+  (10, 1, 100.5, '2024-03-01 00:00:00', -1),
+  (11, 1, 20, '2024-03-05 14:30:00', 0),
+  (12, 2, 300, '2023-12-31 23:59:59', -1),
+  (13, 3, 20, '2024-01-15 08:00:00', 0),
+  (14, 9, 5.25, '2024-02-29 00:00:00', -1);
+CREATE TABLE "Order Details" (order_id INTEGER, product TEXT COLLATE JETTEXT, "Unit Price" CURRENCY, qty INTEGER);
+INSERT INTO "Order Details" VALUES (10, 'Tea', 4.5, 2), (10, 'Coffee', 7.25, 1), (12, 'tea', 4.5, 10),
+  (13, 'Milk', 1.2, 3);
+CREATE TABLE "客户" ("编号" INTEGER, "姓名" TEXT COLLATE JETTEXT, "城市" TEXT COLLATE JETTEXT);
+INSERT INTO "客户" VALUES (1, '张三', '北京'), (2, '李四', '上海'), (3, '王五', '北京');
+)"));
+}
+
+} // namespace sorvane::test

@@ -1,0 +1,163 @@
+// Jet statements run against small tables: the rows they give, not the SQL
+// text they become.
+#include "TestDb.h"
+
+#include "data/DataError.h"
+
+#include <gtest/gtest.h>
+
+using sorvane::test::Rows;
+using sorvane::test::TestDb;
+
+namespace {
+
+QString joined(const Rows& rows)
+{
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.join(u'|');
+    return out.join(u';');
+}
+
+struct Case {
+    const char* jet;
+    const char* rows; // rows joined by ';', cells by '|'
+};
+
+class TranslateRows : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TranslateRows, GivesTheRowsJetGives)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const Case c = GetParam();
+    Rows rows;
+    try {
+        rows = db.jet(QString::fromUtf8(c.jet));
+    } catch (const sorvane::data::DataError& e) {
+        FAIL() << c.jet << "\n" << e.message().toStdString() << "\n"
+               << db.translate(QString::fromUtf8(c.jet)).sql.toStdString();
+    }
+    EXPECT_EQ(joined(rows).toStdString(), c.rows) << c.jet;
+}
+
+const Case kCases[] = {
+    {"SELECT id FROM Customers WHERE id < 3 ORDER BY id", "1;2"},
+    {"select [id] from [customers] where [name] = 'BOB'", "2"},
+    {"SELECT name FROM Customers WHERE name = \"alice\"", "Alice"},
+    {"SELECT [Unit Price] FROM [Order Details] WHERE order_id = 13", "1.2"},
+    {"SELECT 姓名 FROM 客户 WHERE 城市 = '北京' ORDER BY 编号", "张三;王五"},
+    {"SELECT c.name FROM Customers AS c WHERE c.id = 1", "Alice"},
+    {"SELECT c.name FROM Customers c WHERE c.id = 1", "Alice"},
+    {"SELECT Customers.* FROM Customers WHERE id = 2", "2|bob|paris"},
+    {"SELECT * FROM Customers WHERE id = 2;", "2|bob|paris"},
+    // case-insensitive text, literals too
+    {"SELECT 'abc' = 'ABC', 'a' < 'B'", "1|1"},
+    {"SELECT id FROM Customers WHERE city = 'PARIS' ORDER BY id", "2;3"},
+    {"SELECT name FROM Customers ORDER BY name", "Alice;bob;Carol;dave;Eve"},
+    {"SELECT DISTINCT city FROM Customers WHERE city LIKE 'p%'", "paris"},
+    {"SELECT DISTINCTROW city FROM Customers WHERE city LIKE 'p%'", "paris"},
+    // literals
+    {"SELECT True, False, Yes, No, On, Off", "-1|0|-1|0|-1|0"},
+    {"SELECT id FROM Orders WHERE order_date = #3/1/2024#", "10"},
+    {"SELECT id FROM Orders WHERE order_date >= #2024-03-05 2:30 PM#", "11"},
+    {"SELECT id FROM Orders WHERE order_date BETWEEN #1/1/2024# AND #2/29/2024# ORDER BY id", "13;14"},
+    {"SELECT id FROM Orders WHERE paid = True ORDER BY id", "10;12;14"},
+    {"SELECT id FROM Orders WHERE NOT paid ORDER BY id", "11;13"},
+    {"SELECT 'it''s', \"say \"\"hi\"\"\"", "it's|say \"hi\""},
+    // operators
+    {"SELECT 7 Mod 3, -7 Mod 3, 7 \\ 2, 2 ^ 3, 2 ^ 3 ^ 2, -2 ^ 2, 5 / 2", "1|-1|3|8|64|-4|2.5"},
+    {"SELECT 2 + 3 * 4, (2 + 3) * 4, 10 - 2 - 3, 1 + 2 Mod 2", "14|20|5|1"},
+    {"SELECT 'a' & 'b', 'a' & Null, Null & Null, 1 & 2, 'x' & 1.5", "ab|a|<null>|12|x1.5"},
+    {"SELECT 'a' + 'b', 'a' + Null, '1' + 2", "ab|<null>|3"},
+    {"SELECT 1 + 2 & 3 + 4", "37"},
+    {"SELECT order_date + 1 FROM Orders WHERE id = 14", "2024-03-01 00:00:00"},
+    {"SELECT order_date - 1.5 FROM Orders WHERE id = 10", "2024-02-28 12:00:00"},
+    {"SELECT #3/2/2024# - order_date FROM Orders WHERE id = 10", "1"},
+    // NULL, BETWEEN, IN
+    {"SELECT id FROM Customers WHERE city IS NULL", "4"},
+    {"SELECT count(*) FROM Customers WHERE city IS NOT NULL", "4"},
+    {"SELECT id FROM Customers WHERE id IN (1, 3, 5) ORDER BY id DESC", "5;3;1"},
+    {"SELECT id FROM Customers WHERE name NOT IN ('ALICE', 'Bob') ORDER BY id", "3;4;5"},
+    {"SELECT id FROM Customers WHERE id NOT BETWEEN 2 AND 4 ORDER BY id", "1;5"},
+    {"SELECT id FROM Customers WHERE id IN (SELECT customer_id FROM Orders) ORDER BY id", "1;2;3"},
+    {"SELECT id FROM Customers c WHERE EXISTS (SELECT * FROM Orders o WHERE o.customer_id = c.id AND o.paid)"
+     " ORDER BY id",
+     "1;2"},
+    {"SELECT id FROM Customers WHERE NOT id > 1 OR id = 5 AND name = 'eve' ORDER BY id", "1;5"},
+    // joins
+    {"SELECT c.name, o.id FROM Customers c INNER JOIN Orders o ON c.id = o.customer_id WHERE o.amount > 50"
+     " ORDER BY o.id",
+     "Alice|10;bob|12"},
+    {"SELECT c.id, o.id FROM Customers c LEFT JOIN Orders o ON c.id = o.customer_id WHERE c.id > 2 ORDER BY c.id",
+     "3|13;4|<null>;5|<null>"},
+    {"SELECT o.id, c.name FROM Customers c RIGHT JOIN Orders o ON c.id = o.customer_id WHERE o.id = 14",
+     "14|<null>"},
+    {"SELECT c.name, d.product FROM (Customers AS c INNER JOIN Orders AS o ON c.id = o.customer_id)"
+     " LEFT JOIN [Order Details] AS d ON o.id = d.order_id WHERE c.id = 1 ORDER BY o.id, d.product",
+     "Alice|Coffee;Alice|Tea;Alice|<null>"},
+    {"SELECT c.name, o.id FROM Customers c, Orders o WHERE c.id = o.customer_id AND o.id = 13", "Carol|13"},
+    {"SELECT x.n FROM (SELECT name AS n FROM Customers WHERE id = 3) AS x", "Carol"},
+    // grouping
+    {"SELECT customer_id, Count(*), Sum(amount) FROM Orders GROUP BY customer_id HAVING Count(*) > 1", "1|2|120.5"},
+    {"SELECT city, count(*) FROM Customers WHERE city <> '' GROUP BY city ORDER BY city", "Berlin|1;paris|2"},
+    // TOP
+    {"SELECT TOP 2 id FROM Orders ORDER BY id", "10;11"},
+    {"SELECT TOP 2 id FROM Orders ORDER BY amount", "14;11;13"},   // ties kept
+    {"SELECT TOP 1 id FROM Orders ORDER BY amount DESC, id", "12"},
+    {"SELECT TOP 40 PERCENT id FROM Orders ORDER BY id", "10;11"},
+    {"SELECT TOP 50 PERCENT id FROM Orders ORDER BY id", "10;11;12"}, // 2.5 rounds up
+    {"SELECT TOP 3 id FROM Customers", "1;2;3"},
+    {"SELECT name FROM Customers WHERE id IN (SELECT TOP 1 customer_id FROM Orders ORDER BY amount DESC)", "bob"},
+    {"SELECT c.id, (SELECT TOP 1 o.id FROM Orders o WHERE o.customer_id = c.id ORDER BY o.amount) FROM Customers c"
+     " WHERE c.id < 3 ORDER BY c.id",
+     "1|11;2|12"},
+    // unions
+    {"SELECT id FROM Customers WHERE id = 1 UNION SELECT id FROM Orders WHERE id = 10 ORDER BY id", "1;10"},
+    {"SELECT city FROM Customers WHERE id = 2 UNION ALL SELECT city FROM Customers WHERE id = 3", "paris;Paris"},
+    {"SELECT TOP 1 id FROM Customers ORDER BY id DESC UNION SELECT TOP 1 id FROM Orders ORDER BY id", "5;10"},
+    {"(SELECT id FROM Customers WHERE id = 1) UNION (SELECT id FROM Customers WHERE id = 2)", "1;2"},
+    // functions in statements
+    {"SELECT IIf(paid, 'yes', 'no') FROM Orders WHERE id = 11", "no"},
+    {"SELECT Nz(city, 'none'), Nz(city) FROM Customers WHERE id = 4", "none|"},
+    {"SELECT Switch(id = 1, 'one', id = 2, 'two') FROM Customers WHERE id <= 3 ORDER BY id", "one;two;<null>"},
+    {"SELECT Choose(2, 'a', 'b', 'c'), Choose(4, 'a', 'b', 'c'), Choose(2.7, 'a', 'b')", "b|<null>|b"},
+    {"SELECT IsNull(city) FROM Customers WHERE id IN (3, 4) ORDER BY id", "0;-1"},
+    {"SELECT Left$(name, 2) FROM Customers WHERE id = 1", "Al"},
+    {"SELECT name FROM Customers WHERE UCase(name) = 'bob'", "bob"},
+    // WITH OWNERACCESS OPTION only concerns permissions
+    {"SELECT id FROM Customers WHERE id = 1 WITH OWNERACCESS OPTION", "1"},
+    // comments
+    {"-- the first customer\nSELECT id /* just it */ FROM Customers WHERE id = 1", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jet, TranslateRows, ::testing::ValuesIn(kCases));
+
+TEST(Translate, NamesComputedColumnsAsJetDoes)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    QStringList columns;
+    db.jet(QStringLiteral("SELECT id, name AS who, id * 2, Count(*) FROM Customers GROUP BY id, name"), &columns);
+    EXPECT_EQ(columns, (QStringList{"id", "who", "Expr1000", "Expr1001"}));
+}
+
+TEST(Translate, ListsTheTablesReadOnceInOrderOfMention)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const auto t = db.translate(QStringLiteral(
+        "SELECT * FROM orders o INNER JOIN [order details] d ON o.id = d.order_id "
+        "WHERE o.customer_id IN (SELECT id FROM CUSTOMERS) AND o.id IN (SELECT order_id FROM [Order Details])"));
+    EXPECT_EQ(t.tables, (QStringList{"Orders", "Order Details", "Customers"}));
+}
+
+TEST(Translate, QuotesIdentifiers)
+{
+    EXPECT_EQ(sorvane::data::jetsql::quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    TestDb db;
+    db.exec(QStringLiteral("CREATE TABLE \"we]ird\"\"name\" (\"x y\" INTEGER); INSERT INTO \"we]ird\"\"name\" VALUES (7)"));
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT [x y] FROM [we]]ird\"name]"))), QStringLiteral("7"));
+}
+
+} // namespace
