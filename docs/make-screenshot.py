@@ -137,8 +137,11 @@ def main():
         # The new query window fills the client area: its editor is at the top.
         x.click(left + 400, top + int(os.environ.get("SHOT_EDITOR_Y", "110")))
         x.type(STATEMENT)
+        x.key("Escape")  # closes the completion list
         x.key("F5")
         time.sleep(3)
+        if os.environ.get("SHOT_FULL"):
+            left, top, width, height = 0, 0, SCREEN[0], SCREEN[1]
         write_png(output, *x.grab(left, top, width, height))
         print("wrote", output)
     finally:

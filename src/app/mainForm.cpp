@@ -82,6 +82,7 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
 {
     initResources();
     ui_->setupUi(this);
+    move(341, 287); // the form's place on the screen; uic sets only the size
     Terminate = [] { QCoreApplication::exit(0); };
 
     File1 = ui_->File1;
