@@ -1,3 +1,4 @@
+#include "reader/wire/CodePage.h"
 #include "reader/wire/Utf.h"
 #include "reader/wire/Wire.h"
 
@@ -157,6 +158,33 @@ TEST(Jet4Text, DecodesPlainAndCompressedForms)
         std::string out;
         decodeJet4Text(reinterpret_cast<const unsigned char*>(c.stored.data()), c.stored.size(), out);
         EXPECT_EQ(out, c.utf8) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CodePage, Jet3TextInItsCodePage)
+{
+    struct Case {
+        int codePage;
+        std::string stored;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {1252, "Ums\xe4tze", "Umsätze"},
+        {1252, "Stra\xdf" "e \x80", "Straße €"},
+        {936, "\xd5\x66\xda\x77", "說趙"},
+        {936, "\xd5\x5c", "誠"},            // second byte is a backslash
+        {0, "M\xe9xico", "México"},          // no code page: Western default
+        {936, "a\xff", "a\xef\xbf\xbd"},     // undecodable byte: U+FFFD, the rest kept
+    };
+    for (const Case& c : cases) {
+        CodePageDecoder dec(c.codePage);
+        std::string out;
+        dec.decode(c.stored, out);
+        EXPECT_EQ(out, c.utf8) << c.codePage << " " << c.utf8;
     }
 }
 
