@@ -3,6 +3,8 @@
 // test hard-codes a machine path.
 #include <QString>
 
+#include "support/QtPrinters.h"
+
 namespace sorvane::test {
 
 // Absolute path of a file under the shared fixtures folder, e.g.
