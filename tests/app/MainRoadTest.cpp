@@ -109,6 +109,26 @@ TEST_F(MainRoad, RightAfterStartEverythingIsEmpty)
     EXPECT_EQ(SQLKeyWordTable->KeyWords.size(), 232);
     EXPECT_EQ(form->StatusPanel0->width(), 200);
     EXPECT_EQ(form->TreeView1->width(), 201);
+    EXPECT_EQ(form->pos(), QPoint(341, 287));
+    EXPECT_EQ(form->size(), QSize(778, 540));
+}
+
+TEST_F(MainRoad, CaptionIsTheDatabaseFileNameAndTheWindowName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db1 = dir.filePath("db1.mdb");
+    ASSERT_TRUE(QFile::copy(sorvane::test::fixture("schema-edge.mdb"), db1));
+    dialogs.openNames.push_back(db1);
+    form->ToolButton1->click();
+    ASSERT_EQ(form->ConnectionInfos.size(), 1u);
+    EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), QStringLiteral("db1.mdb"));
+    TViewForm w(form->ConnectionInfos[0].get(), QStringLiteral("无标题3"), dialogs);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("db1.mdb-无标题3"));
+    EXPECT_EQ(w.FileName, QStringLiteral("无标题3"));
+    EXPECT_TRUE(w.SqlEdit->toPlainText().isEmpty());
+    EXPECT_FALSE(w.HasFile);
+    EXPECT_FALSE(w.Modified);
 }
 
 TEST_F(MainRoad, FormDescription)
