@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -24,12 +25,86 @@ int trimmedTextWidth(const QFontMetrics& metrics, const QString& text)
 
 namespace {
 
-// Many columns repeat few texts (categories, names, short notes): each
-// distinct text is shaped once per chunk. The cache is bounded so that a
-// column of unique values does not grow it without end.
-int widestInRows(const data::DataSet& ds, int field, const QFont& font, int from, int to)
+// Which printable ASCII characters sit beside any digit as beside "0": no
+// pair of such a character and a digit is kerned differently from the pair
+// with "0". When every digit is as wide as "0" and neutral itself, a text of
+// digits and neutral characters measures like its digits all set to "0", so
+// ids, numbers and dates fall into a few classes. Checked on the font itself:
+// fonts kern some pairs (e.g. "1T") or use proportional figures.
+struct DigitClasses {
+    bool usable = false;
+    std::array<bool, 128> neutral{};
+};
+
+DigitClasses digitClasses(const QFontMetrics& fm)
 {
-    const QFontMetrics fm(font);
+    DigitClasses out;
+    const QChar zero('0');
+    const auto w = [&](QChar a, QChar b) {
+        const QChar pair[2] = {a, b};
+        return fm.horizontalAdvance(QString(pair, 2));
+    };
+    for (char16_t d = '1'; d <= '9'; ++d)
+        if (fm.horizontalAdvance(QString(QChar(d))) != fm.horizontalAdvance(QString(zero)))
+            return out;
+    for (char16_t c = 0x20; c <= 0x7E; ++c) {
+        bool same = true;
+        for (char16_t d = '1'; d <= '9' && same; ++d) {
+            const QChar n(c == d ? u'0' : c);
+            same = w(QChar(d), n) == w(zero, n) && w(n, QChar(d)) == w(n, zero);
+        }
+        out.neutral[c] = same;
+    }
+    for (char16_t d = '0'; d <= '9'; ++d)
+        if (!out.neutral[d])
+            return out;
+    out.usable = true;
+    return out;
+}
+
+// The class of a text, whose width equals the text's: its digits set to "0"
+// when it holds digits and only neutral characters besides; else the text.
+QString widthClass(const QString& text, const DigitClasses& classes)
+{
+    if (!classes.usable)
+        return text;
+    bool digits = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 128 || !classes.neutral[u])
+            return text;
+        digits = digits || (u >= '1' && u <= '9');
+    }
+    if (!digits)
+        return text;
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= '1' && c.unicode() <= '9')
+            c = QLatin1Char('0');
+    return out;
+}
+
+// A QFont's private part caches its font engine for one thread at a time;
+// threads sharing it would keep replacing each other's engine. Each thread
+// therefore measures with a font of its own (a setter detaches the copy).
+QFont fontForThisThread(const QFont& font)
+{
+    QFont own = font;
+    if (font.pixelSize() > 0)
+        own.setPixelSize(font.pixelSize());
+    else
+        own.setPointSizeF(font.pointSizeF());
+    return own;
+}
+
+// Many columns repeat few texts or few width classes: each is shaped once
+// per chunk. The cache is bounded so that a column of unique values does not
+// grow it without end (the texts beyond it are measured one by one).
+int widestInRows(const data::DataSet& ds, int field, const QFont& font, const DigitClasses& classes, int from,
+                 int to)
+{
+    const QFont own = fontForThisThread(font);
+    const QFontMetrics fm(own);
     QHash<QString, int> seen;
     constexpr qsizetype CacheLimit = 4096;
     int widest = 0;
@@ -37,13 +112,17 @@ int widestInRows(const data::DataSet& ds, int field, const QFont& font, int from
         const QString text = ds.editText(row, field);
         if (text.isEmpty())
             continue;
+        const QStringView trimmed = trimControls(text);
+        if (trimmed.isEmpty())
+            continue;
+        const QString key = widthClass(trimmed.size() == text.size() ? text : trimmed.toString(), classes);
         int w;
-        if (const auto it = seen.constFind(text); it != seen.cend()) {
+        if (const auto it = seen.constFind(key); it != seen.cend()) {
             w = *it;
         } else {
-            w = trimmedTextWidth(fm, text);
+            w = fm.horizontalAdvance(key);
             if (seen.size() < CacheLimit)
-                seen.insert(text, w);
+                seen.insert(key, w);
         }
         widest = std::max(widest, w);
     }
@@ -57,9 +136,12 @@ int widestEditText(const data::DataSet& ds, int field, const QFont& font)
     const int rows = ds.recordCount();
     constexpr int RowsPerThread = 8192;
     const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = std::clamp(rows / RowsPerThread, 1, std::min(hw, 16));
+    // Shaping takes a lock per font face, so more threads than a few only
+    // repeat each other's cache misses.
+    const int threads = std::clamp(rows / RowsPerThread, 1, std::min(hw, 4));
+    const DigitClasses classes = digitClasses(QFontMetrics(font));
     if (threads == 1)
-        return widestInRows(ds, field, font, 0, rows);
+        return widestInRows(ds, field, font, classes, 0, rows);
 
     std::vector<int> widest(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
@@ -70,7 +152,7 @@ int widestEditText(const data::DataSet& ds, int field, const QFont& font)
         const int to = int(qint64(rows) * (t + 1) / threads);
         pool.emplace_back([&, t, from, to] {
             try {
-                widest[size_t(t)] = widestInRows(ds, field, font, from, to);
+                widest[size_t(t)] = widestInRows(ds, field, font, classes, from, to);
             } catch (...) {
                 failures[size_t(t)] = std::current_exception();
             }
