@@ -33,9 +33,11 @@ TEST_P(CatalogueOf, ListsTablesViewsAndEngineSystemTablesInFileOrder)
     for (const QString& v : c.views)
         EXPECT_TRUE(views.contains(v)) << v.toStdString();
     // Access's own tables are left out; nothing else starting with MSys shows up.
-    for (const auto& o : cat.objects)
-        if (o.name.startsWith("MSys"))
+    for (const auto& o : cat.objects) {
+        if (o.name.startsWith("MSys")) {
             EXPECT_TRUE(kJetSystem.contains(o.name)) << o.name.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
