@@ -320,12 +320,19 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
             return resultText(ctx, customDate(*t, QStringLiteral("hh:nn AM/PM")));
         return resultText(ctx, customDate(*t, QStringLiteral("hh:nn")));
     }
-    if (date || (isDateFormat(f) && !isText)) {
-        const auto t = date ? date : dateValue(a[0]);
-        if (t && isDateFormat(f))
-            return resultText(ctx, customDate(*t, f));
-        if (date)
-            return resultText(ctx, text(a[0]));
+    static const QStringList kNumberFormats{QStringLiteral("general number"), QStringLiteral("currency"),
+                                            QStringLiteral("fixed"), QStringLiteral("standard"),
+                                            QStringLiteral("percent"), QStringLiteral("scientific"),
+                                            QStringLiteral("yes/no"), QStringLiteral("true/false"),
+                                            QStringLiteral("on/off")};
+    if (!kNumberFormats.contains(named)) {
+        if (date || (isDateFormat(f) && !isText)) {
+            const auto t = date ? date : dateValue(a[0]);
+            if (t && isDateFormat(f))
+                return resultText(ctx, customDate(*t, f));
+            if (date)
+                return resultText(ctx, text(a[0]));
+        }
     }
     const auto v = number(a[0]);
     if (!v || (isText && !numericText))
