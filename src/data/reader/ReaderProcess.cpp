@@ -99,6 +99,10 @@ ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::s
     posix_spawn_file_actions_adddup2(&fa, errW, 2);
     if (dbChild >= 0)
         posix_spawn_file_actions_adddup2(&fa, dbChild, 3);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Whatever another part of the program left inheritable stays with us.
+    posix_spawn_file_actions_addclosefrom_np(&fa, 4);
+#endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;

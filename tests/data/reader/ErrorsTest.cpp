@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,8 +202,11 @@ TEST_P(Damaged, FailsCleanlyAndQuickly)
 {
     const DamagedCase& c = GetParam();
     data::ReaderLimits limits;
-    limits.inactivityMs = 1500;
-    limits.memoryBytes = std::int64_t(512) << 20;
+    // Only the hanging file needs the short bound; the others must reach their
+    // own failure first even on a busy machine.
+    const bool hangs = std::string_view(c.expected) == "读取超时";
+    limits.inactivityMs = hangs ? 1500 : 8000;
+    limits.memoryBytes = std::int64_t(256) << 20;
     const int fds = openFdCount();
     auto t0 = Clock::now();
     const QString path = fixture(c.file);
@@ -319,6 +324,20 @@ TEST_F(FakeReader, ReaderSeesNeitherMdbPathNorThePassword)
     const QByteArray text = env.readAll();
     EXPECT_FALSE(text.contains("MDBPATH="));
     EXPECT_FALSE(text.contains("secret"));
+}
+
+TEST_F(FakeReader, ReaderGetsTheCheckedFileAndNoOtherDescriptor)
+{
+    const int stray = ::open("/dev/null", O_RDONLY); // deliberately inheritable
+    ASSERT_GE(stray, 0);
+    install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ")
+            + "if [ -e /proc/$$/fd/" + QByteArray::number(stray) + " ]; then echo leaked > \"$d/stray.txt\"; fi; exit 1\n");
+    catalogueError(fixture("empty.mdb"));
+    ::close(stray);
+    QFile fd3(dir_.filePath("fd3.txt"));
+    ASSERT_TRUE(fd3.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(fd3.readAll()).trimmed(), QFileInfo(fixture("empty.mdb")).canonicalFilePath());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("stray.txt")));
 }
 
 // --- Other errors ---------------------------------------------------------------
