@@ -80,31 +80,68 @@ double toJetDouble(const CivilDateTime& t)
     return linearToJet(days + fraction);
 }
 
+// Both directions by hand: they run for every date of every loaded row, and
+// stdio's formatting and scanning were the larger part of a table's load.
+namespace {
+void put(char*& p, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    p += digits;
+}
+
+bool digitsAt(const std::string& s, std::size_t at, int count, int& out)
+{
+    if (at + static_cast<std::size_t>(count) > s.size())
+        return false;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = s[at + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+} // namespace
+
 std::string toIsoText(const CivilDateTime& t)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d",
-                  t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return buf;
+    if (t.year < 0 || t.year > 9999) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d",
+                      t.year, t.month, t.day, t.hour, t.minute, t.second);
+        return buf;
+    }
+    std::string out(19, ' ');
+    char* p = out.data();
+    put(p, t.year, 4); *p++ = '-';
+    put(p, t.month, 2); *p++ = '-';
+    put(p, t.day, 2); *p++ = ' ';
+    put(p, t.hour, 2); *p++ = ':';
+    put(p, t.minute, 2); *p++ = ':';
+    put(p, t.second, 2);
+    return out;
 }
 
 std::optional<CivilDateTime> fromIsoText(const std::string& s)
 {
     CivilDateTime t;
-    int consumed = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &t.year, &t.month, &t.day, &consumed) != 3 || consumed != 10)
+    if (!(digitsAt(s, 0, 4, t.year) && s.size() >= 10 && s[4] == '-' && digitsAt(s, 5, 2, t.month) && s[7] == '-'
+          && digitsAt(s, 8, 2, t.day)))
         return std::nullopt;
     if (s.size() > 10) {
         if (s[10] != ' ' && s[10] != 'T')
             return std::nullopt;
-        int n = 0;
-        const std::string rest = s.substr(11);
-        if (std::sscanf(rest.c_str(), "%2d:%2d:%2d%n", &t.hour, &t.minute, &t.second, &n) == 3 && n == 8 && rest.size() == 8) {
-        } else if (std::sscanf(rest.c_str(), "%2d:%2d%n", &t.hour, &t.minute, &n) == 2 && n == 5 && rest.size() == 5) {
-            t.second = 0;
-        } else {
+        if (!(s.size() == 16 || s.size() == 19) || !digitsAt(s, 11, 2, t.hour) || s[13] != ':'
+            || !digitsAt(s, 14, 2, t.minute))
             return std::nullopt;
-        }
+        t.second = 0;
+        if (s.size() == 19 && (s[16] != ':' || !digitsAt(s, 17, 2, t.second)))
+            return std::nullopt;
     }
     if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59)
         return std::nullopt;

@@ -426,9 +426,8 @@ std::unique_ptr<ResultTable> ResultBuilder::finish()
     for (Column& c : d->columns) {
         if (c.style == ValueStyle::Auto)
             c.style = styleFor(c.info.def);
-        c.tags.shrink_to_fit();
-        c.cells.shrink_to_fit();
-        c.pool.shrink_to_fit();
+        // No shrink_to_fit: its copy would double the peak at the end of a
+        // large load for a saving of at most the last growth step.
     }
     auto table = std::make_unique<ColumnTable>(std::move(d->columns), d->rows);
     d = std::make_unique<Impl>();

@@ -93,9 +93,11 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
             case SQLITE_TEXT: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
                 const std::string_view s(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-                if (dateColumn[i] && isDateText(s)) {
-                    builder.appendDate(i, dateSeconds(*fromIsoText(std::string(s))));
-                    break;
+                if (dateColumn[i] && s.size() == 19) {
+                    if (const auto t = fromIsoText(std::string(s))) {
+                        builder.appendDate(i, dateSeconds(*t));
+                        break;
+                    }
                 }
                 builder.appendText(i, s);
                 seen[i].text = true;
