@@ -8,6 +8,7 @@
 #include "data/Query.h"
 #include "dialogs/Dialogs.h"
 #include "grid/YDBgrid.h"
+#include "queryViewCompletion.h"
 #include "ui_queryView.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     ListBox1->setGeometry(192, 128, 249, 145);
     setTabOrder(SqlEdit, ListBox1);
     setTabOrder(ListBox1, DBGrid);
+    setUpCompletion(*this);
 
     connect(SqlEdit, &QPlainTextEdit::textChanged, this, [this] {
         runGuarded(dialogs_, [this] { SqlEditChange(); });
