@@ -19,6 +19,10 @@ void registerFunctions(sqlite3* db)
 {
     // Nothing a statement does may load code into the process.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // A misspelt [column] is written "column"; SQLite would otherwise take a
+    // quoted name that matches no column for a string and return wrong rows.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, jetTextCollation, nullptr);
     registerOperators(db);
     registerLike(db);

@@ -170,7 +170,7 @@ DataError Parser::syntaxError(const QString& expected) const
 Translation Parser::statement()
 {
     const Token& first = peek();
-    if (first.kind == TokenKind::End)
+    if (first.kind == TokenKind::End || (first.isSymbol(";") && peek(1).kind == TokenKind::End))
         fail(QStringLiteral("SQL 语句为空。"));
     if (first.isWord("PARAMETERS"))
         fail(QStringLiteral("不支持带参数的查询：PARAMETERS 声明无法在此执行。"));

@@ -1,0 +1,174 @@
+// What the dialect refuses, and the messages its mistakes get.
+#include "TestDb.h"
+
+#include "data/DataError.h"
+
+#include <gtest/gtest.h>
+
+using sorvane::test::TestDb;
+
+namespace {
+
+struct Case {
+    const char* sql;
+    const char* messagePart;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.sql;
+}
+
+class Refused : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Refused, FailsWithAClearMessageAndChangesNothing)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    QString message;
+    try {
+        db.translate(QString::fromUtf8(GetParam().sql));
+    } catch (const sorvane::data::DataError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().messagePart)))
+        << GetParam().sql << " -> " << message.toStdString();
+    EXPECT_EQ(db.sqlite(QStringLiteral("SELECT count(*) FROM Customers")).at(0).at(0), QStringLiteral("5"));
+    EXPECT_EQ(db.sqlite(QStringLiteral("SELECT count(*) FROM sqlite_master")).at(0).at(0), QStringLiteral("4"));
+}
+
+const Case kWrites[] = {
+    {"INSERT INTO Customers (id) VALUES (9)", "不会写入更改：INSERT 语句未执行"},
+    {"update Customers set name = 'x'", "不会写入更改：UPDATE 语句未执行"},
+    {"DELETE FROM Customers", "不会写入更改：DELETE 语句未执行"},
+    {"DELETE * FROM Customers WHERE id = 1", "DELETE 语句未执行"},
+    {"SELECT * INTO Copy FROM Customers", "不会写入更改：SELECT … INTO 语句未执行"},
+    {"SELECT id, name INTO [Copy] FROM Customers", "SELECT … INTO 语句未执行"},
+    {"CREATE TABLE x (a INT)", "CREATE 语句未执行"},
+    {"ALTER TABLE Customers ADD COLUMN z INT", "ALTER 语句未执行"},
+    {"DROP TABLE Customers", "DROP 语句未执行"},
+    {"PRAGMA writable_schema = 1", "PRAGMA 语句未执行"},
+    {"ATTACH DATABASE 'other.db' AS o", "ATTACH 语句未执行"},
+    {"SELECT 1; DROP TABLE Customers", "一次只能执行一条 SQL 语句"},
+    {"SELECT id FROM Customers; SELECT id FROM Orders;", "一次只能执行一条 SQL 语句"},
+};
+INSTANTIATE_TEST_SUITE_P(Writes, Refused, ::testing::ValuesIn(kWrites));
+
+const Case kMistakes[] = {
+    {"", "SQL 语句为空"},
+    {"   \n\t ", "SQL 语句为空"},
+    {"-- nothing\n/* at all */", "SQL 语句为空"},
+    {";", "SQL 语句为空"},
+    {"PARAMETERS [n] Long; SELECT * FROM Customers WHERE id = [n]", "PARAMETERS"},
+    {"SELECT * FROM Customers WHERE id = ?", "参数"},
+    {"TRANSFORM Count(id) SELECT city FROM Customers GROUP BY city PIVOT name", "交叉表"},
+    {"SELECT name FROM Customers WHERE name = 'abc", "字符串没有结束：'abc"},
+    {"SELECT \"abc FROM Customers", "字符串没有结束：\"abc FROM Customers"},
+    {"SELECT [name FROM Customers", "方括号没有闭合：[name FROM Customers"},
+    {"SELECT * FROM Orders WHERE order_date > #1/1/2024", "日期没有结束：#1/1/2024"},
+    {"SELECT * FROM Orders WHERE order_date > #2/30/2024#", "日期无效：#2/30/2024#"},
+    {"SELECT Foo(id) FROM Customers", "函数“Foo”未定义"},
+    {"SELECT load_extension('x') FROM Customers", "函数“load_extension”未定义"},
+    {"SELECT sqlite_version()", "函数“sqlite_version”未定义"},
+    {"SELECT Left(name) FROM Customers", "函数“Left”的参数个数不对：Left(name)"},
+    {"SELECT Switch(1, 2, 3) FROM Customers", "函数“Switch”的参数个数不对"},
+    {"SELECT * FROM Nowhere", "找不到输入表或查询“Nowhere”"},
+    {"SELECT * FROM [;database=other.mdb].Customers", "找不到输入表或查询“;database=other.mdb”"},
+    {"SELECT * FROM Customers IN 'other.mdb'", "语法错误，位于“IN 'other.mdb'”"},
+    {"SELECT name FROM Customers WHERE", "SQL 语句不完整"},
+    {"SELECT name FROM Customers WHERE id = = 1", "语法错误，位于“= 1”"},
+    {"SELECT name, FROM Customers", "语法错误，位于“FROM Customers”"},
+    {"SELECT TOP x name FROM Customers", "TOP 之后应为一个数字"},
+    {"SELECT TOP 0 name FROM Customers", "TOP 0 中的数字无效"},
+    {"SELECT TOP 150 PERCENT name FROM Customers", "TOP 150 中的数字无效"},
+    {"SELECT (id FROM Customers", "语法错误"},
+    {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH 语句未执行"},
+    {"foo bar", "只能执行 SELECT 查询"},
+    {"SELECT * FROM Customers WHERE name = [a]]", "方括号没有闭合：[a]]"},
+};
+INSTANTIATE_TEST_SUITE_P(Mistakes, Refused, ::testing::ValuesIn(kMistakes));
+
+TEST(Statement, TakesATrailingSemicolonAndComments)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    EXPECT_EQ(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id = 1 ; -- done")).size(), 1u);
+}
+
+TEST(Statement, CannotReachSqlitesOwnFunctionsOrFiles)
+{
+    // Whatever the user types, the SQL that reaches SQLite is a SELECT whose
+    // function calls are all Jet's.
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const char* attempts[] = {
+        "SELECT * FROM Customers WHERE name = '' ; ATTACH 'x' AS y",
+        "SELECT \"x\"; ATTACH 'x' AS y --\" FROM Customers",
+        "SELECT [a\"; ATTACH 'x' AS y; --] FROM Customers",
+        "SELECT [x]\"]); ATTACH 'x' AS y; --] FROM Customers",
+    };
+    for (const char* sql : attempts) {
+        try {
+            const auto t = db.translate(QString::fromUtf8(sql));
+            EXPECT_FALSE(t.sql.contains(QStringLiteral("ATTACH 'x'"), Qt::CaseInsensitive)
+                         && !t.sql.contains(QStringLiteral("'ATTACH 'x'"), Qt::CaseInsensitive)
+                         && !t.sql.contains(QStringLiteral("\"; ATTACH")))
+                << t.sql.toStdString();
+            sqlite3_stmt* stmt = nullptr;
+            const char* tail = nullptr;
+            const QByteArray u = t.sql.toUtf8();
+            if (sqlite3_prepare_v2(db.handle(), u.constData(), -1, &stmt, &tail) == SQLITE_OK) {
+                EXPECT_STREQ(tail, "") << "a second statement in " << t.sql.toStdString();
+                EXPECT_TRUE(sqlite3_stmt_readonly(stmt));
+            }
+            sqlite3_finalize(stmt);
+        } catch (const sorvane::data::DataError&) {
+            // refused: fine
+        }
+    }
+    EXPECT_EQ(db.sqlite(QStringLiteral("PRAGMA database_list")).size(), 1u);
+}
+
+TEST(Statement, AMisspeltColumnIsAnErrorNotAString)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    EXPECT_FALSE(db.error(QStringLiteral("SELECT [nme] FROM Customers")).isEmpty());
+    EXPECT_FALSE(db.error(QStringLiteral("SELECT id FROM Customers WHERE [nme] = 'nme'")).isEmpty());
+}
+
+TEST(Statement, TurnsOffExtensionLoading)
+{
+    TestDb db;
+    EXPECT_THROW(db.sqlite(QStringLiteral("SELECT load_extension('libm')")), sorvane::data::DataError);
+}
+
+struct MessageCase {
+    const char* sqlite;
+    const char* chinese;
+};
+
+TEST(Statement, RewritesSqliteMessagesNamingTheObject)
+{
+    const MessageCase cases[] = {
+        {"no such table: Nowhere", "找不到输入表或查询“Nowhere”。请确认它存在并且名称拼写正确。"},
+        {"no such column: c.nme", "找不到字段“c.nme”：它不是任何输入表或查询的字段。"},
+        {"no such function: jet_foo", "表达式中的函数“foo”未定义。"},
+        {"ambiguous column name: id", "字段“id”可能引用了 FROM 子句中的多个表。"},
+        {"database is locked", "database is locked"},
+    };
+    for (const MessageCase& c : cases)
+        EXPECT_EQ(sorvane::data::jetsql::sqliteMessageToChinese(QString::fromUtf8(c.sqlite)).toStdString(), c.chinese);
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    try {
+        db.jet(QStringLiteral("SELECT nme FROM Customers"));
+        FAIL();
+    } catch (const sorvane::data::DataError& e) {
+        EXPECT_TRUE(sorvane::data::jetsql::sqliteMessageToChinese(e.message().section(QStringLiteral(" IN "), 0, 0))
+                        .contains(QStringLiteral("找不到字段“nme”")))
+            << e.message().toStdString();
+    }
+}
+
+} // namespace
