@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -353,8 +354,14 @@ TEST_F(MainRoad, RightClickNeverChangesTheSelectedNode)
     EXPECT_EQ(form->UntitledCount, 2);
 
     first->setSelected(true);
-    QTest::mouseClick(form->TreeView1->viewport(), Qt::RightButton, {}, r.center());
+    QSignalSpy menuRequests(form->TreeView1, &QWidget::customContextMenuRequested);
+    // Through the window, as the platform delivers it: the press also raises
+    // the context-menu event.
+    const QPoint inWindow = form->TreeView1->viewport()->mapTo(form.get(), r.center());
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, inWindow);
     EXPECT_EQ(form->TreeView1->selectedItems(), QList<QTreeWidgetItem*>{first});
+    EXPECT_EQ(menuRequests.count(), 1) << "the right click still opens the pop-up menu";
+    form->PopupMenu1->hide();
     form->N4->trigger();
     EXPECT_EQ(form->UntitledCount, 3);
     EXPECT_EQ(form->QueryWindows().back()->windowTitle(), QStringLiteral("schema-edge.mdb-无标题3"));
