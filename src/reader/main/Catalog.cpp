@@ -17,6 +17,16 @@ constexpr std::uint32_t kAccessFlag = 0x00000002u;
 constexpr int kTypeTable = 1;
 constexpr int kTypeQuery = 5;
 constexpr int kQuerySelect = 1;
+constexpr int kQueryCrosstab = 6;
+constexpr int kQueryUnion = 9;
+
+// Queries that return rows are views: select, union and crosstab queries.
+// Selecting from a crosstab (or from a select query with parameters) then
+// fails with a clear message instead of being missing from the list.
+bool listedAsView(int queryType)
+{
+    return queryType == kQuerySelect || queryType == kQueryUnion || queryType == kQueryCrosstab;
+}
 
 MdbCatalogEntry* tableEntry(MdbHandle* mdb, std::uint32_t page)
 {
@@ -126,7 +136,7 @@ std::vector<CatalogObject> readObjects(MdbHandle* mdb, FieldDecoder& fields)
                 throw Damaged("table " + r.name + " is not in the catalogue");
         } else if (r.type == kTypeQuery) {
             auto q = queries.find(r.id);
-            if (q == queries.end() || q->second != kQuerySelect)
+            if (q == queries.end() || !listedAsView(q->second))
                 continue;
             o.info.type = wire::ObjectType::View;
         } else {

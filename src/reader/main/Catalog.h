@@ -13,7 +13,8 @@
 //   MSysCmdbars). The provider reports them as a table type of their own,
 //   which a list of tables, views and system tables does not include.
 // - "TABLE": every other local table, hidden ones (flag 0x8) included.
-// - "VIEW": saved queries whose type (MSysQueries attribute 1) is select.
+// - "VIEW": saved queries that return rows (MSysQueries attribute 1: select,
+//   union, crosstab); action queries are not listed.
 // Linked tables are not listed: their data is not in this file.
 #include "reader/wire/Wire.h"
 

@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogueCase{"real/nwind.mdb", 3,
                       {"Order Details", "Orders", "Products", "Shippers", "Categories", "Customers", "Employees",
                        "Suppliers", QString::fromUtf8("Umsätze")},
-                      // 22 saved queries: the union and the crosstab query are not select queries.
-                      {"Invoices", "Order Subtotals", "Ten Most Expensive Products", "Employee Sales by Country"}, 20,
+                      // All 22 saved queries return rows: select, union and crosstab queries.
+                      {"Invoices", "Order Subtotals", "Ten Most Expensive Products", "Employee Sales by Country",
+                       "Customers and Suppliers by City", "Quarterly Orders by Product"}, 22,
                       kJetSystem},
         CatalogueCase{"real/v2003-test.mdb", 4, {"Table1", "Table2", "Table3", "Table4"}, {}, 0, kJetSystem},
         CatalogueCase{"real/DateTestDatabase.mdb", 4, {"DateTest"}, {}, 0,
