@@ -65,8 +65,11 @@ QStringList matches(const QStringList& vocabulary, const QString& word)
     QStringList found;
     if (word.isEmpty())
         return found;
+    // An equality test of the entry's first characters: cheaper per entry
+    // than startsWith, and every key press runs it over the whole vocabulary.
+    const qsizetype n = word.size();
     for (const QString& entry : vocabulary) {
-        if (entry.startsWith(word, Qt::CaseSensitive))
+        if (entry.size() >= n && QStringView(entry).first(n) == word)
             found.append(entry);
     }
     return found;

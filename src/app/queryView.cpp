@@ -14,7 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -69,7 +70,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({113, 287});
 
-    ListBox1 = new QListWidget(client_);
+    ListBox1 = new QListView(client_);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("补全列表"));
     ListBox1->setGeometry(192, 128, 249, 145);
@@ -80,7 +81,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     connect(SqlEdit, &QPlainTextEdit::textChanged, this, [this] {
         runGuarded(dialogs_, [this] { SqlEditChange(); });
     });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
+    connect(ListBox1, &QAbstractItemView::doubleClicked, this, [this] {
         runGuarded(dialogs_, [this] { ListBox1DblClick(); });
     });
     SqlEdit->installEventFilter(this);
@@ -103,7 +104,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     wheelHook_ = WheelPaging::install(this);
     // 7.
     CompletionWord.clear();
-    CompletionItems = ListBox1;
+    CompletionItems = static_cast<QStringListModel*>(ListBox1->model());
     ListBox1->hide();
     // 8. A script named by the window name.
     if (ReadSqlFile(windowName)) {

@@ -11,7 +11,8 @@
 #include <memory>
 
 class QEvent;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QSplitter;
 class QWidget;
 class TConnectionInfo;
@@ -70,14 +71,14 @@ public:
     // Controls (object names as the components are called).
     QPlainTextEdit* SqlEdit = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QListWidget* ListBox1 = nullptr;   // parented to the window's client widget
+    QListView* ListBox1 = nullptr;     // parented to the window's client widget
     TYDBgrid* DBGrid = nullptr;
     TFileDialogSettings SaveDialog1;  // used through dialogs()
 
     // Fields.
     std::unique_ptr<sorvane::data::Query> Query; // DataSource1's data set
     QString CompletionWord;
-    QListWidget* CompletionItems = nullptr;     // the entries of ListBox1
+    QStringListModel* CompletionItems = nullptr; // the entries of ListBox1 (its model)
     QString FileName;
     bool HasFile = false;
     TConnectionInfo* ConnectionInfo = nullptr;  // not owned

@@ -13,7 +13,8 @@
 #include "queryView.h"
 
 #include <QInputMethodEvent>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QPlainTextDocumentLayout>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -131,7 +132,11 @@ private:
 
 void setUpCompletion(TViewForm& form)
 {
-    QListWidget& list = *form.ListBox1;
+    QListView& list = *form.ListBox1;
+    // A plain string model: refilling it with many entries is one copy of the
+    // list of texts, not one item object per entry.
+    list.setModel(new QStringListModel(&list));
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setFixedSize(249, 145);
     list.setFrameShape(QFrame::Box);
     list.setFrameShadow(QFrame::Plain);
@@ -140,7 +145,6 @@ void setUpCompletion(TViewForm& form)
     palette.setColor(QPalette::Base, QColor(192, 220, 192));
     list.setPalette(palette);
     list.setSelectionMode(QAbstractItemView::SingleSelection);
-    list.setSortingEnabled(false);
     list.setUniformItemSizes(true);
     list.setItemDelegate(new FixedRowDelegate(&list));
     form.SqlEdit->installEventFilter(new InputMethodCommits(form, form.SqlEdit));
@@ -163,7 +167,7 @@ void TViewForm::SqlEditKeyDown(int& key, Qt::KeyboardModifiers shift)
         return;
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         ListBox1->setFocus(Qt::OtherFocusReason);
-        ListBox1->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        ListBox1->selectionModel()->setCurrentIndex(CompletionItems->index(0), QItemSelectionModel::ClearAndSelect);
         key = 0;
     } else if (key == Qt::Key_Escape) {
         ListBox1->hide();
@@ -203,12 +207,9 @@ void TViewForm::UpdateCompletionList()
     }
     const QStringList found = sorvane::completion::matches(ConnectionInfo->WordList, CompletionWord);
 
-    // Refilling a long list item by item would relayout and repaint after
-    // each entry; one batch with updates off keeps a keystroke within a frame.
-    CompletionItems->setUpdatesEnabled(false);
-    CompletionItems->clear();
-    CompletionItems->addItems(found);
-    CompletionItems->setUpdatesEnabled(true);
+    // Emptying and refilling in one step: the model is reset, so no entry
+    // is selected afterwards.
+    CompletionItems->setStringList(found);
 
     if (found.isEmpty()) {
         ListBox1->hide();
@@ -223,11 +224,11 @@ void TViewForm::UpdateCompletionList()
 void TViewForm::InsertCompletion()
 {
     ListBox1->hide();
-    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
     SqlEdit->setFocus(Qt::OtherFocusReason);
     if (selected.isEmpty())
         return;
-    const QString entry = selected.first()->text();
+    const QString entry = selected.first().data(Qt::DisplayRole).toString();
 
     const EditorRow row = caretRow(*SqlEdit);
     replaceRow(*SqlEdit, row, sorvane::completion::replacedLine(rowText(*SqlEdit, row), CompletionWord, entry));

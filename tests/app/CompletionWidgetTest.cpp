@@ -12,7 +12,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -68,7 +69,9 @@ protected:
     }
 
     QPlainTextEdit* edit() const { return form_->SqlEdit; }
-    QListWidget* list() const { return form_->ListBox1; }
+    QListView* list() const { return form_->ListBox1; }
+    QModelIndex entryAt(int row) const { return form_->CompletionItems->index(row); }
+    QPoint centreOf(int row) const { return list()->visualRect(entryAt(row)).center(); }
     const QStringList& vocabulary() const { return database_->WordList; }
 
     void type(const QString& text) { QTest::keyClicks(edit(), text); }
@@ -85,18 +88,15 @@ protected:
 
     QStringList offered() const
     {
-        QStringList entries;
-        for (int i = 0; i < list()->count(); ++i)
-            entries << list()->item(i)->text();
-        return entries;
+        return form_->CompletionItems->stringList();
     }
 
     bool shown() const { return !list()->isHidden(); }
 
     QString selectedEntry() const
     {
-        const auto selected = list()->selectedItems();
-        return selected.isEmpty() ? QString() : selected.first()->text();
+        const QModelIndexList selected = list()->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
     }
 
     // Moves the list's selection with its own arrow keys to `entry`.
@@ -104,7 +104,7 @@ protected:
     {
         key(edit(), Qt::Key_Down);
         ASSERT_TRUE(list()->hasFocus());
-        for (int i = 0; i < list()->count() && selectedEntry() != entry; ++i)
+        for (int i = 0; i < form_->CompletionItems->rowCount() && selectedEntry() != entry; ++i)
             key(list(), Qt::Key_Down);
         ASSERT_EQ(selectedEntry(), entry);
     }
@@ -141,7 +141,7 @@ TEST_F(CompletionWidget, TypingSelFollowsCaretAndOffersSelect)
         EXPECT_EQ(form_->CompletionWord, step.word);
         EXPECT_EQ(offered(), matches(vocabulary(), step.word));
         EXPECT_TRUE(edit()->hasFocus());
-        EXPECT_TRUE(list()->selectedItems().isEmpty());
+        EXPECT_TRUE(list()->selectionModel()->selectedIndexes().isEmpty());
     }
     EXPECT_TRUE(offered().contains("SELECT"));
 
@@ -240,7 +240,7 @@ TEST_F(CompletionWidget, UpSelectsFirstEntryAndKeepsCaret)
     type("s");
     key(edit(), Qt::Key_Up);
     EXPECT_TRUE(list()->hasFocus());
-    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_EQ(list()->currentIndex().row(), 0);
     EXPECT_EQ(selectedEntry(), offered().first());
     EXPECT_EQ(edit()->textCursor().position(), 1);
 }
@@ -284,9 +284,9 @@ TEST_F(CompletionWidget, ClickInListChoosesThatEntry)
 {
     type("cu");
     QApplication::processEvents(); // let the list lay out its rows
-    ASSERT_GE(list()->count(), 2);
-    const QString second = list()->item(1)->text();
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(1)).center());
+    ASSERT_GE(form_->CompletionItems->rowCount(), 2);
+    const QString second = entryAt(1).data().toString();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOf(1));
     EXPECT_TRUE(list()->hasFocus());
     EXPECT_TRUE(shown());
     EXPECT_EQ(selectedEntry(), second);
@@ -360,8 +360,7 @@ TEST_F(CompletionWidget, EveryInsertionGestureInserts)
         case Gesture::Space: key(list(), Qt::Key_Space); break;
         case Gesture::DoubleClick: {
             QApplication::processEvents(); // let the list lay out its rows
-            const QPoint at = list()->visualItemRect(list()->item(0)).center();
-            doubleClick(list()->viewport(), at);
+            doubleClick(list()->viewport(), centreOf(0));
             break;
         }
         }

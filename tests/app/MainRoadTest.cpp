@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QMenu>
 #include <QToolBar>
 #include <QMdiArea>
@@ -209,7 +210,7 @@ TEST_F(MainRoad, LoadShowsTheTreeAndTheFirstWindow)
     EXPECT_TRUE(w->SqlEdit->toPlainText().isEmpty());
     EXPECT_TRUE(w->isMaximized());
     EXPECT_FALSE(w->ListBox1->isVisible());
-    EXPECT_EQ(w->CompletionItems, w->ListBox1);
+    EXPECT_EQ(static_cast<QAbstractItemModel*>(w->CompletionItems), w->ListBox1->model());
     EXPECT_TRUE(w->CompletionWord.isEmpty());
     EXPECT_EQ(w->Query->connection(), form->ConnectionInfos[0]->Connection.get());
     EXPECT_EQ(w->DBGrid->dataSet(), w->Query.get());
