@@ -125,6 +125,11 @@ TEST_F(CompletionWidget, ListSettings)
     EXPECT_EQ(list()->parentWidget(), form_->client());
     EXPECT_FALSE(list()->accessibleName().isEmpty());
     EXPECT_EQ(list()->palette().color(QPalette::Base), QColor(192, 220, 192));
+    EXPECT_EQ(list()->frameShadow(), QFrame::Plain);
+    type("s");
+    QApplication::processEvents();
+    EXPECT_EQ(list()->visualRect(entryAt(0)).height(), 13);
+    EXPECT_EQ(list()->size(), QSize(249, 145));
 }
 
 TEST_F(CompletionWidget, TypingSelFollowsCaretAndOffersSelect)
