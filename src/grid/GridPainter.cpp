@@ -1,7 +1,9 @@
 #include "grid/GridPainter.h"
 
 #include <QApplication>
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 
 namespace sorvane::grid {
 
@@ -81,6 +83,33 @@ void GridDelegate::paintIndicator(QPainter* p, const QStyleOptionViewItem& optio
     }
 }
 
+void GridDelegate::paintDataCell(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // Qt paints the background, selection and focus; the text goes 2 pixels
+    // from the cell's edge on one line, clipped, so that a column sized to
+    // its widest text + 5 pixels shows that text whole.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, widget);
+    if (text.isEmpty())
+        return;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    p->setClipRect(opt.rect);
+    const QRect textRect = opt.rect.adjusted(kCellTextMargin, 0, -kCellTextMargin, 0);
+    const Qt::Alignment horizontal = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+    p->drawText(textRect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+}
+
 void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const GridLook& look = *look_;
@@ -94,7 +123,7 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     if (indicator)
         paintIndicator(p, option, index);
     else
-        QStyledItemDelegate::paint(p, option, index);
+        paintDataCell(p, option, index);
     p->restore();
 
     p->save();

@@ -37,6 +37,9 @@ void drawPlainBottomRightEdge(QPainter& p, const QRect& cell);
 void drawBevelPair(QPainter& p, const QRect& cell, const QColor& fixed, const QColor& shadow);
 
 // Cells of the data area (indicator cells included).
+// Pixels between a data cell's edge and its text.
+inline constexpr int kCellTextMargin = 2;
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -45,6 +48,7 @@ public:
 
 private:
     void paintIndicator(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintDataCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     const GridLook* look_;
 };
 

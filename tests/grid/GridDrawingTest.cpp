@@ -165,3 +165,28 @@ TEST_F(GridDrawing, IndicatorTitleAndEmptyCaptionGetNoTextOfTheirOwn)
 }
 
 } // namespace
+
+TEST_F(GridDrawing, ColumnSizedToItsWidestValueShowsThatValueWhole)
+{
+    // Two values of one width: one whole, one ending in an ellipsis if the
+    // cell's text margins ate the 5 spare pixels.
+    const QString value = QStringLiteral("MMMMMMMMMMMM");
+    ds.openResult(textResult({"A"}, {{value}, {value}}));
+    grid.AutoSizeColumns();
+    const QImage img = render();
+    const QRect c = cellRect(0, 1);
+    int first = -1, last = -1;
+    for (int x = c.left() + 1; x < c.right(); ++x)
+        for (int y = c.top() + 1; y < c.bottom(); ++y)
+            if (dark(img.pixel(x, y))) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "no text drawn";
+    const int inkWidth = last - first + 1;
+    const int textWidth = QFontMetrics(grid.Columns(0).font()).horizontalAdvance(value);
+    EXPECT_GE(inkWidth, textWidth - 3) << "the text was cut short";
+    EXPECT_LE(first - c.left(), 4) << "the text starts near the cell's left edge";
+}
