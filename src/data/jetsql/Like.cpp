@@ -133,8 +133,11 @@ void deletePattern(void* p)
     delete static_cast<Pattern*>(p);
 }
 
-void likeWith(sqlite3_context* ctx, sqlite3_value* value, sqlite3_value* pattern, int patternArg)
+// jet_like is a condition like SQLite's own comparisons (1 or 0; the
+// translator makes it -1 where it is a value); SQLite's LIKE gives Jet's -1.
+void likeWith(sqlite3_context* ctx, sqlite3_value* value, sqlite3_value* pattern, int patternArg, int trueValue)
 {
+    const auto result = [&](bool matched) { sqlite3_result_int(ctx, matched ? trueValue : 0); };
     if (isNull(value) || isNull(pattern)) {
         sqlite3_result_null(ctx);
         return;
@@ -152,23 +155,23 @@ void likeWith(sqlite3_context* ctx, sqlite3_value* value, sqlite3_value* pattern
         if (!p) {
             // SQLite gave the pattern back at once (not a constant): compile per row.
             std::unique_ptr<Pattern> once(compile(text));
-            resultBool(ctx, match(*once, folded(valueText(value))));
+            result(match(*once, folded(valueText(value))));
             return;
         }
     }
-    resultBool(ctx, match(*p, folded(valueText(value))));
+    result(match(*p, folded(valueText(value))));
 }
 
 // jet_like(value, pattern)
 void jetLike(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    likeWith(ctx, a[0], a[1], 1);
+    likeWith(ctx, a[0], a[1], 1, 1);
 }
 
 // SQLite's own LIKE calls like(pattern, value): the same rules there.
 void sqliteLike(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    likeWith(ctx, a[1], a[0], 0);
+    likeWith(ctx, a[1], a[0], 0, -1);
 }
 
 } // namespace

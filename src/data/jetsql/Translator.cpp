@@ -1,10 +1,16 @@
 // Jet SQL -> SQLite SQL. A recursive-descent parser over the tokens that
 // writes SQLite text as it goes; operators follow Jet's precedence
-// (^, unary -, * /, \, Mod, + -, &, comparisons, Not, And, Or) and every
+// (^, unary -, * /, \, Mod, + -, &, comparisons, Not, And, Or, Xor, Eqv,
+// Imp) and every
 // binary operation is written in parentheses so SQLite's own precedence never
 // matters. Operators whose meaning differs between the two (/, \, Mod, ^, &,
 // + and - on text and dates) become calls of the functions of
 // registerFunctions().
+//
+// Conditions (comparisons, Not, And, Or, Is Null, Between, In, Like, Exists,
+// Any/All) stay in SQLite's own form where they are tested (WHERE, ON,
+// HAVING, IIf), so that SQLite can use indexes; where one is a value it
+// becomes Jet's -1 for True.
 #include "data/DataError.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/FunctionMap.h"
@@ -42,8 +48,20 @@ QString sqlString(const QString& text)
 
 struct Expr {
     QString sql;
-    bool column = false;   // a plain column reference: keeps its own name in a result
+    bool column = false;    // a plain column reference: keeps its own name in a result
+    bool condition = false; // SQLite truth (1, 0, NULL), not yet Jet's -1
 };
+
+// An expression where Jet needs its value: a condition's 1 becomes -1.
+QString value(const Expr& e)
+{
+    return e.condition ? QStringLiteral("(- ") + e.sql + u')' : e.sql;
+}
+
+Expr condition(const QString& sql)
+{
+    return {sql, false, true};
+}
 
 enum class Context { Top, Derived, Expression };
 
@@ -127,6 +145,10 @@ private:
     QString nameToken(const char* what);
 
     Expr expr();
+    QString valueExpr() { return value(expr()); }
+    Expr impExpr();
+    Expr eqvExpr();
+    Expr xorExpr();
     Expr orExpr();
     Expr andExpr();
     Expr notExpr();
@@ -142,12 +164,15 @@ private:
     Expr primary();
     Expr functionCall(const Token& name);
     QString subqueryOrList();
+    QString subquery();
+    Expr quantified(const QString& left, const QString& op, bool all, bool leftIsAggregate);
 
     const QString& src_;
     std::vector<Token> t_;
     size_t p_ = 0;
     const TableLookup& lookup_;
     QStringList tables_;
+    int aggregateCalls_ = 0; // aggregate calls parsed so far
 };
 
 DataError Parser::syntaxError(const QString& expected) const
@@ -284,7 +309,7 @@ Core Parser::core(Context ctx)
         expectWord("BY");
         QStringList g;
         do
-            g << expr().sql;
+            g << valueExpr();
         while (acceptSymbol(","));
         c.body += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
@@ -302,7 +327,7 @@ QString Parser::orderList()
 {
     QStringList o;
     do {
-        QString e = expr().sql;
+        QString e = valueExpr();
         if (acceptWord("DESC"))
             e += QStringLiteral(" DESC");
         else
@@ -377,13 +402,13 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare)
         return bare;
     }
     const Expr e = expr();
-    bare = e.sql;
+    bare = value(e);
     if (acceptWord("AS"))
-        return e.sql + QStringLiteral(" AS ") + quoteIdentifier(nameToken("别名"));
+        return bare + QStringLiteral(" AS ") + quoteIdentifier(nameToken("别名"));
     if (!e.column && ctx != Context::Expression)
         // Jet names a computed column without a name Expr1000, Expr1001, ...
-        return e.sql + QStringLiteral(" AS ") + quoteIdentifier(QStringLiteral("Expr%1").arg(exprNo++));
-    return e.sql;
+        return bare + QStringLiteral(" AS ") + quoteIdentifier(QStringLiteral("Expr%1").arg(exprNo++));
+    return bare;
 }
 
 QString Parser::nameToken(const char* what)
@@ -478,14 +503,41 @@ QString Parser::alias()
 
 Expr Parser::expr()
 {
-    return orExpr();
+    return impExpr();
+}
+
+// The logical operators take any nonzero value as True, as SQLite does, and
+// keep Jet's three-valued logic: a Imp b is (Not a) Or b; Xor and Eqv are
+// Null when either side is.
+Expr Parser::impExpr()
+{
+    Expr l = eqvExpr();
+    while (acceptWord("IMP"))
+        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") OR ") + eqvExpr().sql + u')');
+    return l;
+}
+
+Expr Parser::eqvExpr()
+{
+    Expr l = xorExpr();
+    while (acceptWord("EQV"))
+        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") = (NOT ") + xorExpr().sql + QStringLiteral("))"));
+    return l;
+}
+
+Expr Parser::xorExpr()
+{
+    Expr l = orExpr();
+    while (acceptWord("XOR"))
+        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") <> (NOT ") + orExpr().sql + QStringLiteral("))"));
+    return l;
 }
 
 Expr Parser::orExpr()
 {
     Expr l = andExpr();
     while (acceptWord("OR"))
-        l = {u'(' + l.sql + QStringLiteral(" OR ") + andExpr().sql + u')'};
+        l = condition(u'(' + l.sql + QStringLiteral(" OR ") + andExpr().sql + u')');
     return l;
 }
 
@@ -493,19 +545,20 @@ Expr Parser::andExpr()
 {
     Expr l = notExpr();
     while (acceptWord("AND"))
-        l = {u'(' + l.sql + QStringLiteral(" AND ") + notExpr().sql + u')'};
+        l = condition(u'(' + l.sql + QStringLiteral(" AND ") + notExpr().sql + u')');
     return l;
 }
 
 Expr Parser::notExpr()
 {
     if (acceptWord("NOT"))
-        return {QStringLiteral("(NOT ") + notExpr().sql + u')'};
+        return condition(QStringLiteral("(NOT ") + notExpr().sql + u')');
     return comparison();
 }
 
 Expr Parser::comparison()
 {
+    const int aggregatesBefore = aggregateCalls_;
     Expr l = concat();
     for (;;) {
         const Token& t = peek();
@@ -513,14 +566,20 @@ Expr Parser::comparison()
             && (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<")
                 || t.text == QLatin1String(">") || t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
             const QString op = next().text;
-            l = {u'(' + l.sql + u' ' + op + u' ' + concat().sql + u')'};
+            const bool any = peek().isWord("ANY") || peek().isWord("SOME");
+            if ((any || peek().isWord("ALL")) && peek(1).isSymbol("(")) {
+                next();
+                l = quantified(value(l), op, !any, aggregateCalls_ != aggregatesBefore);
+                continue;
+            }
+            l = condition(u'(' + value(l) + u' ' + op + u' ' + value(concat()) + u')');
             continue;
         }
         if (t.isWord("IS")) {
             next();
             const bool negate = acceptWord("NOT");
             expectWord("NULL");
-            l = {u'(' + l.sql + (negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"))};
+            l = condition(u'(' + value(l) + (negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")));
             continue;
         }
         bool negate = false;
@@ -530,15 +589,16 @@ Expr Parser::comparison()
         }
         const QString no = negate ? QStringLiteral("NOT ") : QString();
         if (acceptWord("LIKE")) {
-            const Expr pattern = concat();
-            l = {u'(' + no + QStringLiteral("jet_like(") + l.sql + QStringLiteral(", ") + pattern.sql + QStringLiteral("))")};
+            const QString pattern = value(concat());
+            l = condition(u'(' + no + QStringLiteral("jet_like(") + value(l) + QStringLiteral(", ") + pattern + QStringLiteral("))"));
         } else if (acceptWord("BETWEEN")) {
-            const Expr lo = concat();
+            const QString lo = value(concat());
             expectWord("AND");
-            const Expr hi = concat();
-            l = {u'(' + l.sql + u' ' + no + QStringLiteral("BETWEEN ") + lo.sql + QStringLiteral(" AND ") + hi.sql + u')'};
+            const QString hi = value(concat());
+            l = condition(u'(' + value(l) + u' ' + no + QStringLiteral("BETWEEN ") + lo + QStringLiteral(" AND ") + hi + u')');
         } else if (acceptWord("IN")) {
-            l = {u'(' + l.sql + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')'};
+            const QString left = value(l);
+            l = condition(u'(' + left + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')');
         } else {
             if (negate)
                 throw syntaxError();
@@ -549,25 +609,74 @@ Expr Parser::comparison()
 
 QString Parser::subqueryOrList()
 {
+    if (peek().isSymbol("(") && peek(1).isWord("SELECT"))
+        return subquery();
     expectSymbol("(");
-    if (peek().isWord("SELECT")) {
-        QString sub = query(Context::Expression);
-        expectSymbol(")");
-        return u'(' + sub + u')';
-    }
     QStringList items;
     do
-        items << expr().sql;
+        items << valueExpr();
     while (acceptSymbol(","));
     expectSymbol(")");
     return u'(' + items.join(QStringLiteral(", ")) + u')';
+}
+
+// ( SELECT ... ), translated, in its parentheses.
+QString Parser::subquery()
+{
+    expectSymbol("(");
+    if (!peek().isWord("SELECT") && !peek().isSymbol("("))
+        throw syntaxError(QStringLiteral("SELECT"));
+    QString sub = query(Context::Expression);
+    expectSymbol(")");
+    return u'(' + sub + u')';
+}
+
+// left op ANY (subquery) and left op ALL (subquery), which SQLite lacks. As in
+// SQL, ANY is True when the comparison holds for some row, False when it
+// fails for every row (or there are none), else Null; ALL the other way
+// round. = ANY is IN and <> ALL is NOT IN, which SQLite can use indexes for.
+// The column list of jet_quantified names the subquery's one column whatever
+// it is called.
+Expr Parser::quantified(const QString& left, const QString& op, bool all, bool leftIsAggregate)
+{
+    const QString sub = subquery();
+    if (op == QLatin1String("=") && !all)
+        return condition(u'(' + left + QStringLiteral(" IN ") + sub + u')');
+    if (op == QLatin1String("<>") && all)
+        return condition(u'(' + left + QStringLiteral(" NOT IN ") + sub + u')');
+    if (!leftIsAggregate) {
+        // The comparison once per row of the subquery.
+        const QString verdict = all
+            ? QStringLiteral("CASE WHEN min(c) = 0 THEN 0 WHEN count(*) > count(c) THEN NULL ELSE 1 END")
+            : QStringLiteral("CASE WHEN max(c) = 1 THEN 1 WHEN count(*) > count(c) THEN NULL ELSE 0 END");
+        return condition(QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM (SELECT (%3 %4 v) AS c FROM jet_quantified))")
+                             .arg(sub, verdict, left, op));
+    }
+    // SQLite cannot take an aggregate of the outer query into a subquery
+    // (HAVING Sum(x) > ALL (...)), so compare it with the subquery's least or
+    // greatest value instead, which decides the same.
+    const auto of = [&sub](const char* aggregate) {
+        return QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM jet_quantified)").arg(sub, QLatin1String(aggregate));
+    };
+    const bool greater = op.startsWith(u'>');
+    QString test;   // True when some row passes (ANY) or every row passes (ALL), leaving Nulls aside
+    if (op == QLatin1String("="))
+        test = QStringLiteral("(%1 = %2 AND %1 = %3)").arg(left, of("min(v)"), of("max(v)"));
+    else if (op == QLatin1String("<>"))
+        test = QStringLiteral("(%1 <> %2 OR %1 <> %3)").arg(left, of("min(v)"), of("max(v)"));
+    else
+        test = QStringLiteral("(%1 %2 %3)").arg(left, op, of(greater == all ? "max(v)" : "min(v)"));
+    const QString rows = of("count(*)"), values = of("count(v)");
+    return condition(all
+        ? QStringLiteral("(CASE WHEN %1 = 0 THEN 1 WHEN %2 = 0 THEN 0 WHEN %2 = 1 AND %3 = %1 THEN 1 END)").arg(rows, test, values)
+        : QStringLiteral("(CASE WHEN %2 = 1 THEN 1 WHEN %1 = 0 THEN 0 WHEN %2 = 0 AND %3 = %1 THEN 0 END)").arg(rows, test, values));
 }
 
 Expr Parser::concat()
 {
     Expr l = additive();
     while (acceptSymbol("&"))
-        l = {QStringLiteral("jet_concat(") + l.sql + QStringLiteral(", ") + additive().sql + u')' + kCollate};
+        l = {QStringLiteral("jet_concat(") + value(l) + QStringLiteral(", ") + value(additive()) + u')' + kCollate};
     return l;
 }
 
@@ -576,9 +685,9 @@ Expr Parser::additive()
     Expr l = modExpr();
     for (;;) {
         if (acceptSymbol("+"))
-            l = {QStringLiteral("jet_add(") + l.sql + QStringLiteral(", ") + modExpr().sql + u')'};
+            l = {QStringLiteral("jet_add(") + value(l) + QStringLiteral(", ") + value(modExpr()) + u')'};
         else if (acceptSymbol("-"))
-            l = {QStringLiteral("jet_sub(") + l.sql + QStringLiteral(", ") + modExpr().sql + u')'};
+            l = {QStringLiteral("jet_sub(") + value(l) + QStringLiteral(", ") + value(modExpr()) + u')'};
         else
             return l;
     }
@@ -588,7 +697,7 @@ Expr Parser::modExpr()
 {
     Expr l = idivExpr();
     while (acceptWord("MOD"))
-        l = {QStringLiteral("jet_mod(") + l.sql + QStringLiteral(", ") + idivExpr().sql + u')'};
+        l = {QStringLiteral("jet_mod(") + value(l) + QStringLiteral(", ") + value(idivExpr()) + u')'};
     return l;
 }
 
@@ -596,7 +705,7 @@ Expr Parser::idivExpr()
 {
     Expr l = mulExpr();
     while (acceptSymbol("\\"))
-        l = {QStringLiteral("jet_idiv(") + l.sql + QStringLiteral(", ") + mulExpr().sql + u')'};
+        l = {QStringLiteral("jet_idiv(") + value(l) + QStringLiteral(", ") + value(mulExpr()) + u')'};
     return l;
 }
 
@@ -605,9 +714,9 @@ Expr Parser::mulExpr()
     Expr l = unary();
     for (;;) {
         if (acceptSymbol("*"))
-            l = {u'(' + l.sql + QStringLiteral(" * ") + unary().sql + u')'};
+            l = {u'(' + value(l) + QStringLiteral(" * ") + value(unary()) + u')'};
         else if (acceptSymbol("/"))
-            l = {QStringLiteral("jet_div(") + l.sql + QStringLiteral(", ") + unary().sql + u')'};
+            l = {QStringLiteral("jet_div(") + value(l) + QStringLiteral(", ") + value(unary()) + u')'};
         else
             return l;
     }
@@ -616,9 +725,9 @@ Expr Parser::mulExpr()
 Expr Parser::unary()
 {
     if (acceptSymbol("-"))
-        return {QStringLiteral("(- ") + unary().sql + u')'};
+        return {QStringLiteral("(- ") + value(unary()) + u')'};
     if (acceptSymbol("+"))
-        return {QStringLiteral("(+ ") + unary().sql + u')'};
+        return {QStringLiteral("(+ ") + value(unary()) + u')'};
     return power();
 }
 
@@ -626,14 +735,14 @@ Expr Parser::power()
 {
     Expr l = primary();
     while (acceptSymbol("^"))
-        l = {QStringLiteral("jet_pow(") + l.sql + QStringLiteral(", ") + powerOperand().sql + u')'};
+        l = {QStringLiteral("jet_pow(") + value(l) + QStringLiteral(", ") + value(powerOperand()) + u')'};
     return l;
 }
 
 Expr Parser::powerOperand()
 {
     if (acceptSymbol("-"))
-        return {QStringLiteral("(- ") + powerOperand().sql + u')'};
+        return {QStringLiteral("(- ") + value(powerOperand()) + u')'};
     if (acceptSymbol("+"))
         return powerOperand();
     return primary();
@@ -667,7 +776,7 @@ Expr Parser::primary()
             }
             Expr e = expr();
             expectSymbol(")");
-            return {u'(' + e.sql + u')', e.column};
+            return {u'(' + e.sql + u')', e.column, e.condition};
         }
         if (t.isSymbol("?"))
             fail(QStringLiteral("不支持带参数的查询：语句中有参数“?”。"));
@@ -699,7 +808,7 @@ Expr Parser::primary()
                 throw syntaxError(QStringLiteral("SELECT"));
             QString sub = query(Context::Expression);
             expectSymbol(")");
-            return {QStringLiteral("(EXISTS (") + sub + QStringLiteral("))")};
+            return condition(QStringLiteral("(EXISTS (") + sub + QStringLiteral("))"));
         }
         if (peek(1).isSymbol("(")) {
             next();
@@ -708,13 +817,24 @@ Expr Parser::primary()
         if (isReserved(t))
             throw syntaxError();
     }
-    // A column, possibly qualified: a.b, [a].[b]
+    // A column, possibly qualified: a.b, [a].[b], and Jet's a!b
+    const Token& first = next();
     QStringList parts;
-    parts << quoteIdentifier(next().text);
-    while (peek().isSymbol(".") && (peek(1).kind == TokenKind::Name || peek(1).kind == TokenKind::Word)) {
-        next();
+    parts << quoteIdentifier(first.text);
+    bool bang = false;
+    while ((peek().isSymbol(".") || peek().isSymbol("!"))
+           && (peek(1).kind == TokenKind::Name || peek(1).kind == TokenKind::Word)) {
+        if (next().isSymbol("!"))
+            bang = true;
         parts << quoteIdentifier(next().text);
     }
+    // Forms!Orders!OrderID is a value of an open Access form: without Access
+    // it is a parameter that nobody can supply.
+    if (bang && parts.size() > 2
+        && (first.text.compare(QLatin1String("Forms"), Qt::CaseInsensitive) == 0
+            || first.text.compare(QLatin1String("Reports"), Qt::CaseInsensitive) == 0))
+        fail(QStringLiteral("不支持带参数的查询：“%1”引用 Access 的窗体或报表，这里无法取得它的值。")
+                 .arg(textOf(first, t_[p_ - 1])));
     return {parts.join(u'.'), true};
 }
 
@@ -729,9 +849,13 @@ Expr Parser::functionCall(const Token& name)
         next();
         args << QStringLiteral("*");
     } else if (!peek().isSymbol(")")) {
-        do
-            args << expr().sql;
-        while (acceptSymbol(","));
+        do {
+            // IIf's first and Switch's odd arguments are tested, not valued.
+            const qsizetype i = args.size();
+            const bool tested = (f->kind == FunctionKind::IIf && i == 0) || (f->kind == FunctionKind::Switch && i % 2 == 0);
+            const Expr e = expr();
+            args << (tested ? e.sql : value(e));
+        } while (acceptSymbol(","));
     }
     const Token& close = peek();
     expectSymbol(")");
@@ -741,6 +865,8 @@ Expr Parser::functionCall(const Token& name)
     if (!countOk)
         fail(QStringLiteral("函数“%1”的参数个数不对：%2").arg(QString::fromLatin1(f->jetName), textOf(name, close)));
 
+    if (f->kind == FunctionKind::Count || f->kind == FunctionKind::Aggregate)
+        ++aggregateCalls_;
     switch (f->kind) {
     case FunctionKind::IIf:
         return {QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(args[0], args[1], args[2])};

@@ -159,7 +159,7 @@ const Case kMath[] = {
     {"Sqr(16)", "4"},
     {"Exp(0)", "1"},
     {"Log(1)", "0"},
-    {"Rnd() >= 0 AND Rnd() < 1", "1"},
+    {"Rnd() >= 0 AND Rnd() < 1", "-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Math, FunctionValue, ::testing::ValuesIn(kMath));
 
@@ -211,7 +211,7 @@ const Case kDate[] = {
     {"DateValue('3/1/2024 10:00')", "2024-03-01 00:00:00"},
     {"TimeSerial(10, 30, 0)", "1899-12-30 10:30:00"},
     {"TimeSerial(0, 90, 0)", "1899-12-30 01:30:00"},
-    {"Len(Now()) = 19 AND Right(Date(), 8) = '00:00:00' AND Left(Time(), 10) = '1899-12-30'", "1"},
+    {"Len(Now()) = 19 AND Right(Date(), 8) = '00:00:00' AND Left(Time(), 10) = '1899-12-30'", "-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Date, FunctionValue, ::testing::ValuesIn(kDate));
 

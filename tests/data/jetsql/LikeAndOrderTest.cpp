@@ -40,7 +40,7 @@ TEST_P(Like, MatchesAsTheProviderDoes)
     EXPECT_EQ(db.jet(QStringLiteral("SELECT v LIKE '%1' FROM t").arg(literal)).at(0).at(0).toStdString(), expected);
     EXPECT_EQ(db.jet(QStringLiteral("SELECT v LIKE p FROM t")).at(0).at(0).toStdString(), expected);
     EXPECT_EQ(db.sqlite(QStringLiteral("SELECT -(v LIKE p) FROM t")).at(0).at(0).toStdString(), c.matches ? "1" : "0");
-    EXPECT_EQ(db.jet(QStringLiteral("SELECT v NOT LIKE p FROM t")).at(0).at(0).toStdString(), c.matches ? "0" : "1");
+    EXPECT_EQ(db.jet(QStringLiteral("SELECT v NOT LIKE p FROM t")).at(0).at(0).toStdString(), c.matches ? "0" : "-1");
 }
 
 const LikeCase kLike[] = {

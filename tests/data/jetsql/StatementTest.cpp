@@ -85,6 +85,10 @@ const Case kMistakes[] = {
     {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH 语句未执行"},
     {"foo bar", "只能执行 SELECT 查询"},
     {"SELECT * FROM Customers WHERE name = [a]]", "方括号没有闭合：[a]]"},
+    {"SELECT * FROM Orders WHERE id = [Forms]![Orders]![OrderID]", "“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
+    {"SELECT Reports!Sales!Total FROM Orders", "“Reports!Sales!Total”引用 Access 的窗体或报表"},
+    {"SELECT id FROM Orders WHERE amount > ALL (1, 2)", "应为“SELECT”"},
+    {"SELECT True Xor FROM Orders", "语法错误"},
 };
 INSTANTIATE_TEST_SUITE_P(Mistakes, Refused, ::testing::ValuesIn(kMistakes));
 

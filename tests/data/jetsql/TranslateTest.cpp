@@ -52,7 +52,7 @@ const Case kCases[] = {
     {"SELECT Customers.* FROM Customers WHERE id = 2", "2|bob|paris"},
     {"SELECT * FROM Customers WHERE id = 2;", "2|bob|paris"},
     // case-insensitive text, literals too
-    {"SELECT 'abc' = 'ABC', 'a' < 'B'", "1|1"},
+    {"SELECT 'abc' = 'ABC', 'a' < 'B'", "-1|-1"},
     {"SELECT id FROM Customers WHERE city = 'PARIS' ORDER BY id", "2;3"},
     {"SELECT name FROM Customers ORDER BY name", "Alice;bob;Carol;dave;Eve"},
     {"SELECT DISTINCT city FROM Customers WHERE city LIKE 'p%'", "paris"},
@@ -129,9 +129,72 @@ const Case kCases[] = {
     {"SELECT id FROM Customers WHERE id = 1 WITH OWNERACCESS OPTION", "1"},
     // comments
     {"-- the first customer\nSELECT id /* just it */ FROM Customers WHERE id = 1", "1"},
+    // a condition as a value is -1 for True, 0 for False, Null for unknown
+    {"SELECT 1 < 2, 1 = 2, NOT (1 = 2), Null IS NULL, 2 BETWEEN 1 AND 3, 1 IN (1, 2), 'a' LIKE 'A',"
+     " EXISTS (SELECT * FROM Orders)",
+     "-1|0|-1|-1|-1|-1|-1|-1"},
+    {"SELECT 1 < 2 AND 2 < 3, 1 > 2 OR 2 > 3, 1 = Null, (1 = 1) + 1, (1 = 1) = True, -(1 = 1), 1 NOT IN (1)",
+     "-1|0|<null>|0|-1|1|0"},
+    {"SELECT id, amount > 50 FROM Orders ORDER BY id", "10|-1;11|0;12|-1;13|0;14|0"},
+    {"SELECT Sum(amount > 50), Count(*) FROM Orders", "-2|5"},
+    {"SELECT id FROM Orders ORDER BY amount > 50, id", "10;12;11;13;14"},
+    {"SELECT IIf(1 < 2, 'yes', 'no'), Nz(Null = 1, 7), Switch(1 > 2, 'a', 2 > 1, 'b')", "yes|7|b"},
+    {"SELECT x FROM (SELECT id, paid = True AS x FROM Orders) WHERE id = 10", "-1"},
+    // Xor, Eqv, Imp: after Or in precedence, Imp last
+    {"SELECT True Xor False, True Xor True, True Eqv True, False Eqv True, False Imp False, True Imp False",
+     "-1|0|-1|0|-1|0"},
+    {"SELECT Null Xor True, Null Eqv False, Null Imp True, False Imp Null, True Imp Null", "<null>|<null>|-1|-1|<null>"},
+    {"SELECT True Or True Xor True, False Imp True Eqv False, Not False Xor True", "0|-1|0"},
+    {"SELECT id FROM Orders WHERE paid Xor amount > 50 ORDER BY id", "14"},
+    {"SELECT id FROM Orders WHERE amount > 50 Imp paid ORDER BY id", "10;11;12;13;14"},
+    {"SELECT id FROM Orders WHERE paid Eqv amount > 50 ORDER BY id", "10;11;12;13"},
+    // ANY, SOME and ALL before a subquery
+    {"SELECT id FROM Orders WHERE amount > ALL (SELECT amount FROM Orders WHERE customer_id = 1) ORDER BY id", "12"},
+    {"SELECT id FROM Orders WHERE amount < ANY (SELECT amount FROM Orders WHERE customer_id = 1) ORDER BY id",
+     "11;13;14"},
+    {"SELECT id FROM Orders WHERE amount = SOME (SELECT amount FROM Orders WHERE customer_id = 1) ORDER BY id",
+     "10;11;13"},
+    {"SELECT id FROM Orders WHERE amount <> ALL (SELECT amount FROM Orders WHERE customer_id = 1) ORDER BY id",
+     "12;14"},
+    {"SELECT c.id FROM Customers c WHERE 50 < ALL (SELECT amount FROM Orders o WHERE o.customer_id = c.id)"
+     " ORDER BY c.id",
+     "2;4;5"},
+    {"SELECT id FROM Customers WHERE name > ALL (SELECT name FROM Customers WHERE id IN (1, 3)) ORDER BY id", "4;5"},
+    {"SELECT 1 > ANY (SELECT id FROM Customers), 6 > ALL (SELECT id FROM Customers),"
+     " 3 > ALL (SELECT id FROM Orders WHERE id > 100), 3 > ANY (SELECT id FROM Orders WHERE id > 100)",
+     "0|-1|-1|0"},
+    {"SELECT 'x' > ANY (SELECT city FROM Customers WHERE id >= 4), '' > ANY (SELECT city FROM Customers WHERE id >= 4),"
+     " 'x' < ALL (SELECT city FROM Customers WHERE id >= 4)",
+     "-1|<null>|0"},
+    // an aggregate before ANY or ALL
+    {"SELECT customer_id FROM Orders GROUP BY customer_id HAVING Sum(amount) >= ALL (SELECT amount FROM Orders)", "2"},
+    {"SELECT customer_id FROM Orders GROUP BY customer_id HAVING Sum(amount) < ANY (SELECT amount FROM Orders)"
+     " ORDER BY customer_id",
+     "1;3;9"},
+    {"SELECT customer_id, Count(*) = ALL (SELECT 2), Count(*) <> ANY (SELECT 1 UNION SELECT 2),"
+     " Max(amount) > ALL (SELECT amount FROM Orders WHERE id > 100), Min(amount) > ANY (SELECT city FROM Customers"
+     " WHERE id = 4) FROM Orders GROUP BY customer_id ORDER BY customer_id",
+     "1|-1|-1|-1|<null>;2|0|-1|-1|<null>;3|0|-1|-1|<null>;9|0|-1|-1|<null>"},
+    // Jet's ! between a table and its column
+    {"SELECT Customers!name FROM Customers WHERE [Customers]![id] = 1", "Alice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, TranslateRows, ::testing::ValuesIn(kCases));
+
+TEST(Translate, JoinConditionsStayOpenToSqlitesIndexes)
+{
+    // Only values become -1: a condition that SQLite tests is left as it is,
+    // so a join still gets an automatic index rather than a scan per row.
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const auto t = db.translate(QStringLiteral(
+        "SELECT c.name, o.amount > 50 FROM Customers c INNER JOIN Orders o ON c.id = o.customer_id WHERE o.paid = True"));
+    QStringList plan;
+    for (const QStringList& row : db.sqlite(QStringLiteral("EXPLAIN QUERY PLAN ") + t.sql))
+        plan << row.last();
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("AUTOMATIC"))) << plan.join(u'\n').toStdString();
+    EXPECT_EQ(joined(db.sqlite(t.sql)), QStringLiteral("Alice|-1;bob|-1"));
+}
 
 TEST(Translate, NamesComputedColumnsAsJetDoes)
 {
