@@ -2,16 +2,45 @@
 // full case folding, then everything by code point, so "abc" = "ABC",
 // "_" < "a", and Chinese and accented Latin fall in code-point order (a
 // locale collation would be nicer but costs far more per call, and joins and
-// ORDER BY call this millions of times). Plain ASCII never leaves the fast
-// path.
+// ORDER BY call this millions of times).
+//
+// Speed: equal leading bytes are skipped in one pass (equal texts return at
+// once, and names sharing a long prefix compare only their tails), and a
+// bitmap of the BMP code points that fold at all keeps Chinese and most
+// other text away from QChar::toCaseFolded.
 #include "data/jetsql/JetSql.h"
 #include "data/jetsql/TextOrder.h"
 
 #include <QChar>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace sorvane::data::jetsql {
 
 namespace {
+
+class FoldingBits {
+public:
+    FoldingBits()
+    {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if (QChar::toCaseFolded(c) != c)
+                bits_[c >> 6] |= std::uint64_t(1) << (c & 63);
+    }
+    bool folds(char32_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    std::array<std::uint64_t, 0x10000 / 64> bits_{};
+};
+
+const FoldingBits& foldingBits()
+{
+    static const FoldingBits bits;
+    return bits;
+}
 
 inline char32_t foldAscii(unsigned char c)
 {
@@ -20,10 +49,37 @@ inline char32_t foldAscii(unsigned char c)
 
 inline char32_t fold(char32_t c)
 {
-    return c < 0x80 ? foldAscii(static_cast<unsigned char>(c)) : QChar::toCaseFolded(c);
+    if (c < 0x80)
+        return foldAscii(static_cast<unsigned char>(c));
+    if (c < 0x10000 && !foldingBits().folds(c))
+        return c;
+    return QChar::toCaseFolded(c);
+}
+
+inline bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the equal leading bytes, eight at a time.
+inline int sameBytes(const unsigned char* a, const unsigned char* b, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + std::countr_zero(x ^ y) / 8;
+            break;
+        }
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 // Next code point of UTF-8 text; malformed bytes count as themselves.
+// A byte that is not a continuation byte always starts a code point: a lead
+// byte only takes the continuation bytes that follow it.
 inline char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
 {
     const unsigned char c = *p++;
@@ -34,7 +90,7 @@ inline char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
     if (extra == 0 || end - p < extra)
         return 0xDC00 + c;
     for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
+        if (!isContinuation(p[i]))
             return 0xDC00 + c;
     }
     for (int i = 0; i < extra; ++i)
@@ -56,8 +112,17 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
 {
     auto pa = reinterpret_cast<const unsigned char*>(a);
     auto pb = reinterpret_cast<const unsigned char*>(b);
+    int same = sameBytes(pa, pb, na < nb ? na : nb);
+    if (same == na && same == nb)
+        return 0;
+    // Back to a code point start in both texts: the equal bytes before it
+    // decode (and fold) alike, since no sequence there reaches past it.
+    while (same > 0 && ((same < na && isContinuation(pa[same])) || (same < nb && isContinuation(pb[same]))))
+        --same;
     const auto ea = pa + na;
     const auto eb = pb + nb;
+    pa += same;
+    pb += same;
     while (pa < ea && pb < eb) {
         if (*pa < 0x80 && *pb < 0x80) {
             const char32_t ca = foldAscii(*pa++);
@@ -80,10 +145,22 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
 
 int compareText(const QString& a, const QString& b)
 {
+    const qsizetype na = a.size(), nb = b.size();
     const QChar* pa = a.constData();
     const QChar* pb = b.constData();
-    const QChar* ea = pa + a.size();
-    const QChar* eb = pb + b.size();
+    const qsizetype shorter = na < nb ? na : nb;
+    qsizetype same = 0;
+    while (same < shorter && pa[same] == pb[same])
+        ++same;
+    if (same == na && same == nb)
+        return 0;
+    // A low surrogate may be the second half of the pair before it.
+    while (same > 0 && ((same < na && pa[same].isLowSurrogate()) || (same < nb && pb[same].isLowSurrogate())))
+        --same;
+    const QChar* ea = pa + na;
+    const QChar* eb = pb + nb;
+    pa += same;
+    pb += same;
     while (pa < ea && pb < eb) {
         const char32_t ca = fold(nextUtf16(pa, ea));
         const char32_t cb = fold(nextUtf16(pb, eb));
