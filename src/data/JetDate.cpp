@@ -92,7 +92,7 @@ void put(char*& p, int value, int digits)
     p += digits;
 }
 
-bool digitsAt(const std::string& s, std::size_t at, int count, int& out)
+bool digitsAt(std::string_view s, std::size_t at, int count, int& out)
 {
     if (at + static_cast<std::size_t>(count) > s.size())
         return false;
@@ -110,13 +110,21 @@ bool digitsAt(const std::string& s, std::size_t at, int count, int& out)
 
 std::string toIsoText(const CivilDateTime& t)
 {
+    std::string out;
+    toIsoText(t, out);
+    return out;
+}
+
+void toIsoText(const CivilDateTime& t, std::string& out)
+{
     if (t.year < 0 || t.year > 9999) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d",
                       t.year, t.month, t.day, t.hour, t.minute, t.second);
-        return buf;
+        out.assign(buf);
+        return;
     }
-    std::string out(19, ' ');
+    out.resize(19);
     char* p = out.data();
     put(p, t.year, 4); *p++ = '-';
     put(p, t.month, 2); *p++ = '-';
@@ -124,10 +132,9 @@ std::string toIsoText(const CivilDateTime& t)
     put(p, t.hour, 2); *p++ = ':';
     put(p, t.minute, 2); *p++ = ':';
     put(p, t.second, 2);
-    return out;
 }
 
-std::optional<CivilDateTime> fromIsoText(const std::string& s)
+std::optional<CivilDateTime> fromIsoText(std::string_view s)
 {
     CivilDateTime t;
     if (!(digitsAt(s, 0, 4, t.year) && s.size() >= 10 && s[4] == '-' && digitsAt(s, 5, 2, t.month) && s[7] == '-'

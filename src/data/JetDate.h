@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sorvane::data {
 
@@ -32,8 +33,10 @@ double linearToJet(double linear);
 
 // "YYYY-MM-DD HH:MM:SS"
 std::string toIsoText(const CivilDateTime& t);
+// The same into out, reusing its storage (loads write one per row).
+void toIsoText(const CivilDateTime& t, std::string& out);
 // Accepts "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS" (also with
 // 'T'); nothing else.
-std::optional<CivilDateTime> fromIsoText(const std::string& text);
+std::optional<CivilDateTime> fromIsoText(std::string_view text);
 
 } // namespace sorvane::data
