@@ -13,7 +13,8 @@
 #include "ui_mainForm.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -83,6 +84,10 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     initResources();
     ui_->setupUi(this);
     move(341, 287); // the form's place on the screen; uic sets only the size
+    // The program's icon, on the application so that the query windows (whose
+    // system-menu button sits in the menu bar when maximised) show it too
+    // instead of the toolkit's own logo.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sorvane.svg")));
     Terminate = [] { QCoreApplication::exit(0); };
 
     File1 = ui_->File1;
@@ -163,6 +168,7 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     ui_->StatusBar1->addWidget(StatusPanel0);
     ui_->StatusBar1->addWidget(StatusPanel1, 1);
     ui_->StatusBar1->setFixedHeight(19);
+    ui_->StatusBar1->setAccessibleName(QStringLiteral("状态栏"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QStringListModel>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -134,6 +135,14 @@ TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& t
     return form.release();
 }
 
+QString TViewForm::EditorText() const
+{
+    QString text = SqlEdit->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    return text;
+}
+
 int TViewForm::ExecuteSql()
 {
     int result = 0;
@@ -144,7 +153,7 @@ int TViewForm::ExecuteSql()
         statement.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
         statement.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
     } else {
-        statement = SqlEdit->toPlainText();
+        statement = EditorText();
         statement.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     }
     Query->close();

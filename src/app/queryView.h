@@ -38,6 +38,10 @@ public:
                                      QWidget* parent = nullptr);
     ~TViewForm() override;
 
+    // The editor's whole text exactly as typed, lines separated by "\n".
+    // (QPlainTextEdit::toPlainText would turn a no-break space into a blank.)
+    QString EditorText() const;
+
     // Runs the selection, or the whole text when nothing is selected; returns
     // the record count, 0 after a failure (reported in a box of its own).
     int ExecuteSql();

@@ -41,7 +41,7 @@ void TViewForm::SaveAs()
 
 void TViewForm::WriteSqlFile(const QString& path)
 {
-    sorvane::app::writeScriptFile(path, SqlEdit->toPlainText());
+    sorvane::app::writeScriptFile(path, EditorText());
 }
 
 void TViewForm::SqlEditChange()

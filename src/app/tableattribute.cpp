@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace {
@@ -46,6 +48,8 @@ TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connecti
     const int widths[] = {87, 91, 64, 61, 57};
     for (int c = 0; c < 5; ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
+    // The OK button carries the platform's OK glyph.
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, BitBtn1));
     connect(BitBtn1, &QPushButton::clicked, this, &TTableAttributeForm::BitBtn1Click);
 
     dataSet_ = new sorvane::data::Query(this);

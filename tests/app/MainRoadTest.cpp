@@ -609,4 +609,30 @@ TEST_F(MainRoad, WheelPagesTheFocusedGridAndIsConsumed)
     EXPECT_GT(plain.verticalScrollBar()->value(), 0);
 }
 
+TEST_F(MainRoad, WholeTextRunsExactlyAsTyped)
+{
+    load("schema-edge.mdb");
+    TViewForm* w = form->ActiveQueryWindow();
+    // A no-break space inside a literal is part of the statement, and a soft
+    // line break (Shift+Enter) separates lines like any other.
+    const QString typed = QStringLiteral("select * from Data\nwhere name = 'a\u00A0b'");
+    w->SqlEdit->setPlainText(typed);
+    QTextCursor end = w->SqlEdit->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString(QChar(QChar::LineSeparator)) + QStringLiteral("or 1 = 0"));
+    w->SqlEdit->setTextCursor(end);
+    w->ExecuteSql();
+    EXPECT_EQ(w->Query->sql(), QStringLiteral("select * from Data\r\nwhere name = 'a\u00A0b'\r\nor 1 = 0"));
+}
+
+TEST_F(MainRoad, WindowsShowTheProgramsIcon)
+{
+    load("schema-edge.mdb");
+    // Not the toolkit's logo: the frame and the maximised query window,
+    // whose system-menu button sits in the menu bar, carry our icon.
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_FALSE(form->ActiveQueryWindow()->windowIcon().isNull());
+    EXPECT_FALSE(form->ActiveQueryWindow()->windowIcon().pixmap(16, 16).isNull());
+}
+
 } // namespace

@@ -307,3 +307,13 @@ TEST_F(ScriptWindow, ClosingTheWindowHonoursTheAnswer)
         }
     }
 }
+
+TEST_F(ScriptWindow, NoBreakSpaceIsWrittenAsTyped)
+{
+    auto w = window(QStringLiteral("无标题1"));
+    type(*w, QStringLiteral("a\u00A0b"));
+    const QString path = dir.filePath(QStringLiteral("nbsp.sql"));
+    dialogs.saveNames.push_back(path);
+    w->Save();
+    EXPECT_EQ(fileBytes(path), QByteArray::fromHex("fffe6100a0006200"));
+}

@@ -156,3 +156,12 @@ TEST(TableAttributes, EachCommandReadsAfresh)
     EXPECT_EQ(frame.shown[0].size(), 5);
     EXPECT_EQ(frame.dialogs.executedDialogs, (QStringList{"表格属性", "表格属性"}));
 }
+
+TEST(TableAttributes, OkButtonIsTheDefaultButtonWithTheOkGlyph)
+{
+    OpenFile file(fixture("schema-edge.mdb"));
+    TTableAttributeForm dialog(nullptr, file.connection, "DATA");
+    EXPECT_EQ(dialog.BitBtn1->text(), QStringLiteral("确定"));
+    EXPECT_TRUE(dialog.BitBtn1->isDefault());
+    EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
+}
