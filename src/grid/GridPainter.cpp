@@ -78,7 +78,9 @@ void GridDelegate::paintIndicator(QPainter* p, const QStyleOptionViewItem& optio
     p->fillRect(option.rect, look_->fixedColor);
     const QString mark = index.data(Qt::DisplayRole).toString();
     if (!mark.isEmpty()) {
-        p->setPen(option.palette.color(QPalette::WindowText));
+        // The indicator takes no current cell, so Qt hands it the disabled
+        // colours: grey on the fixed colour would hide the marker.
+        p->setPen(option.palette.color(QPalette::Normal, QPalette::ButtonText));
         p->drawText(option.rect, Qt::AlignCenter, mark);
     }
 }

@@ -360,19 +360,78 @@ void TYDBgrid::setFixedCols(int count)
         throw DataError(QStringLiteral("固定列数 %1 超出范围").arg(count));
     fixedCols_ = count;
     frozen_->setCount(count);
+    updateGeometries(); // the scroll steps count the columns right of the fixed ones
+    // The first scrolling column (the current one, for a freeze) shows right after the fixed ones.
+    horizontalScrollBar()->setValue(0);
+    applyHorizontalStep();
 }
 
 void TYDBgrid::layoutColumns()
 {
     fixedCols_ = indicatorOffset();
     frozen_->setCount(fixedCols_);
+    updateGeometries();
+}
+
+// The fixed columns are painted by the overlay over the grid's own left
+// edge, so each horizontal step counts only the columns right of them: step
+// v shows the v-th visible scrolling column right after the fixed ones.
+std::vector<int> TYDBgrid::scrollingColumns() const
+{
+    std::vector<int> out;
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical >= fixedCols_ && !header_->isSectionHidden(logical))
+            out.push_back(logical);
+    }
+    return out;
+}
+
+void TYDBgrid::applyHorizontalStep()
+{
+    if (!frozen_ || horizontalScrollMode() != ScrollPerItem)
+        return;
+    const std::vector<int> columns = scrollingColumns();
+    int offset = 0;
+    if (!columns.empty()) {
+        const int step = std::clamp(horizontalScrollBar()->value(), 0, int(columns.size()) - 1);
+        offset = std::max(0, header_->sectionPosition(columns[size_t(step)]) - frozen_->width());
+    }
+    if (header_->offset() != offset) {
+        header_->setOffset(offset);
+        viewport()->update();
+    }
 }
 
 void TYDBgrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (frozen_)
-        frozen_->sync();
+    if (!frozen_)
+        return;
+    if (horizontalScrollMode() == ScrollPerItem) {
+        // As many steps as leave the last columns filling the room beside the fixed ones.
+        const std::vector<int> columns = scrollingColumns();
+        const int room = viewport()->width() - frozen_->width();
+        int fit = 0;
+        for (int w = 0, i = int(columns.size()) - 1; i >= 0; --i) {
+            w += columnWidth(columns[size_t(i)]);
+            if (w > room)
+                break;
+            ++fit;
+        }
+        fit = std::max(fit, 1);
+        horizontalScrollBar()->setRange(0, std::max(0, int(columns.size()) - fit));
+        horizontalScrollBar()->setPageStep(fit);
+        applyHorizontalStep();
+    }
+    frozen_->sync();
+}
+
+void TYDBgrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        applyHorizontalStep();
 }
 
 void TYDBgrid::resizeEvent(QResizeEvent* event)
@@ -383,22 +442,49 @@ void TYDBgrid::resizeEvent(QResizeEvent* event)
 
 QModelIndex TYDBgrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    // Keep the new current cell out from under the frozen columns.
-    if (next.isValid() && next.column() >= fixedCols_) {
-        QScrollBar* bar = horizontalScrollBar();
-        while (bar->value() > bar->minimum() && visualRect(next).left() < frozen_->width())
-            bar->setValue(bar->value() - 1);
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    // The current cell never enters a fixed column: it stays where it is, or
+    // goes to the first scrolling column for Home.
+    if (next.isValid() && next.column() < fixedCols_) {
+        const std::vector<int> columns = scrollingColumns();
+        const QModelIndex current = currentIndex();
+        int column = current.isValid() && current.column() >= fixedCols_ ? current.column() : -1;
+        if ((action == MoveHome || column < 0) && !columns.empty())
+            column = columns.front();
+        next = column >= 0 ? model_->index(next.row(), column) : QModelIndex();
     }
     return next;
 }
 
 void TYDBgrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (index.column() >= fixedCols_)
-        QTableView::scrollTo(index, hint);
-    else if (index.isValid())
-        QTableView::scrollTo(model_->index(index.row(), fixedCols_ < model_->columnCount() ? fixedCols_ : index.column()), hint);
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    // Qt's scrolling brings the row into view; its column steps count the
+    // fixed columns too, so the step is worked out again here.
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || horizontalScrollMode() != ScrollPerItem)
+        return;
+    const std::vector<int> columns = scrollingColumns();
+    const auto at = std::find(columns.begin(), columns.end(), index.column());
+    if (at == columns.end()) { // a fixed or hidden column: nothing to scroll to
+        bar->setValue(before);
+        return;
+    }
+    const int wanted = int(at - columns.begin());
+    const int fixedWidth = frozen_->width();
+    const int left = header_->sectionPosition(index.column());
+    const int right = left + columnWidth(index.column());
+    const auto offsetAt = [&](int step) { return header_->sectionPosition(columns[size_t(step)]) - fixedWidth; };
+    int step = std::clamp(before, 0, int(columns.size()) - 1);
+    if (wanted < step || left - offsetAt(step) < fixedWidth) {
+        step = wanted;
+    } else {
+        while (step < wanted && right - offsetAt(step) > viewport()->width())
+            ++step;
+    }
+    bar->setValue(step);
+    applyHorizontalStep();
 }
 
 void TYDBgrid::FreezeColsClick()
@@ -414,7 +500,7 @@ void TYDBgrid::FreezeColsClick()
             YLockedCols = YFixedCols;
             ApplyLockedCols();
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         dialogs_->information(FreezeFailed);
     }
 }
@@ -561,7 +647,8 @@ void TYDBgrid::AutoSizeColsClick()
         viewport()->repaint();
         suspended.reset();
         ds->gotoBookmark(saved);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever fails, the caller (every execution) must never see it.
         movingSection_ = false;
         dialogs_->information(AutoSizeFailed);
         suspended.reset();

@@ -140,6 +140,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
     // Called as the current cell leaves or enters a column.
     void ColExit(int dataColumn);
@@ -156,6 +157,8 @@ private:
     void applyColumnLook();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void reselect(const std::vector<data::Bookmark>& bookmarks);
+    std::vector<int> scrollingColumns() const; // visible raw columns right of the fixed ones
+    void applyHorizontalStep();
 
     GridLook look_;
     GridModel* model_;

@@ -190,3 +190,20 @@ TEST_F(GridDrawing, ColumnSizedToItsWidestValueShowsThatValueWhole)
     EXPECT_GE(inkWidth, textWidth - 3) << "the text was cut short";
     EXPECT_LE(first - c.left(), 4) << "the text starts near the cell's left edge";
 }
+
+TEST_F(GridDrawing, TheCurrentRowShowsItsMarkerInTheIndicatorColumn)
+{
+    ds.openResult(textResult({"A"}, {{"1"}, {"2"}, {"3"}}));
+    ds.setRecNo(1);
+    const QImage img = render();
+    const auto inkIn = [&](const QRect& c) {
+        int n = 0;
+        for (int x = c.left() + 1; x < c.right(); ++x)
+            for (int y = c.top() + 1; y < c.bottom(); ++y)
+                n += dark(img.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inkIn(cellRect(1, 0)), 3) << "the current row's marker";
+    EXPECT_EQ(inkIn(cellRect(0, 0)), 0);
+    EXPECT_EQ(inkIn(cellRect(2, 0)), 0);
+}

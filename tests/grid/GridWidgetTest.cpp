@@ -2,9 +2,11 @@
 // automatic widths, title sorting, clipboard, select all and freeze.
 #include "GridTestSupport.h"
 
+#include "data/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "grid/YDBgrid.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -266,6 +268,63 @@ TEST_F(GridWidget, AutomaticWidthsOnAClosedDataSetDoNothing)
     EXPECT_EQ(grid.cursor().shape(), Qt::ArrowCursor);
 }
 
+// A result whose edit texts fail from a given row of one column on, with
+// a data-set error or with something that is no std::exception at all.
+class FailingEditTexts : public data::ResultTable {
+public:
+    enum class Throw { DataError, Foreign };
+    FailingEditTexts(std::unique_ptr<data::ResultTable> inner, int column, int fromRow, Throw kind)
+        : inner_(std::move(inner)), column_(column), fromRow_(fromRow), kind_(kind)
+    {
+    }
+    int rowCount() const override { return inner_->rowCount(); }
+    int columnCount() const override { return inner_->columnCount(); }
+    const data::FieldInfo& field(int c) const override { return inner_->field(c); }
+    bool isNull(int r, int c) const override { return inner_->isNull(r, c); }
+    QVariant value(int r, int c) const override { return inner_->value(r, c); }
+    QString displayText(int r, int c) const override { return inner_->displayText(r, c); }
+    int compare(int a, int b, int c) const override { return inner_->compare(a, b, c); }
+    QString editText(int r, int c) const override
+    {
+        if (c == column_ && r >= fromRow_) {
+            if (kind_ == Throw::DataError)
+                throw data::DataError(QStringLiteral("cannot read the value"));
+            throw 42;
+        }
+        return inner_->editText(r, c);
+    }
+
+private:
+    std::unique_ptr<data::ResultTable> inner_;
+    int column_, fromRow_;
+    Throw kind_;
+};
+
+TEST_F(GridWidget, AutomaticWidthsFailingMidwayShowOneBoxAndNeverThrow)
+{
+    for (auto kind : {FailingEditTexts::Throw::DataError, FailingEditTexts::Throw::Foreign}) {
+        for (int rows : {10, 50000}) { // measured on this thread and on several
+            dialogs.informations.clear();
+            std::vector<QStringList> values(size_t(rows), QStringList{"first", "second", "third"});
+            ds.openResult(std::make_unique<FailingEditTexts>(textResult({"A", "B", "C"}, values), 1, rows / 2, kind));
+            for (int d = 0; d < 3; ++d)
+                grid.Columns(d).setWidth(7);
+            ds.setRecNo(3);
+            EXPECT_NO_THROW(grid.AutoSizeColumns());
+            EXPECT_EQ(dialogs.informations, QStringList({"自动调整数据列宽失败!"}));
+            EXPECT_EQ(grid.Columns(0).width(), QFontMetrics(grid.font()).horizontalAdvance("first") + 5)
+                << "widths set before the failure stay";
+            EXPECT_EQ(grid.Columns(1).width(), 7);
+            EXPECT_EQ(grid.Columns(2).width(), 7);
+            EXPECT_FALSE(ds.controlsDisabled()) << "the grid follows its data set again";
+            EXPECT_EQ(grid.cursor().shape(), Qt::ArrowCursor);
+            ds.setRecNo(5);
+            EXPECT_EQ(grid.currentIndex().row(), 5);
+        }
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
 TEST_F(GridWidget, AutomaticWidthsMeasureEveryRowOfABigResult)
 {
     // Enough rows for the measuring to be split over threads; the widest
@@ -455,6 +514,73 @@ TEST_F(GridWidget, FreezeKeepsTheColumnsLeftOfTheCurrentOne)
     EXPECT_TRUE(dialogs.informations.isEmpty());
 }
 
+TEST_F(GridWidget, EachScrollStepShowsTheNextColumnRightAfterTheFixedOnes)
+{
+    std::vector<QStringList> rows(5, QStringList{"a", "b", "c", "d", "e", "f", "g", "h"});
+    ds.openResult(textResult({"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"}, rows));
+    const auto left = [&](int d) { return grid.visualRect(cell(0, d)).left(); };
+    const auto fixedWidth = [&](int dataColumns) {
+        int w = grid.columnWidth(0);
+        for (int d = 0; d < dataColumns; ++d)
+            w += grid.columnWidth(d + 1);
+        return w;
+    };
+    QScrollBar* bar = grid.horizontalScrollBar();
+    const struct {
+        int frozenDataColumns; // left of the current column when freezing
+        int step;
+        int firstShown;        // data column right after the fixed ones
+    } cases[] = {
+        {0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 5, 6}, // the hidden C5 is passed over
+        {2, 0, 2}, {2, 1, 3}, {2, 3, 6},
+    };
+    for (const auto& c : cases) {
+        ds.openResult(textResult({"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"}, rows));
+        for (int d = 0; d < 8; ++d)
+            grid.Columns(d).setWidth(d < 2 ? 60 : 250);
+        grid.Columns(5).setVisible(false);
+        setCurrent(0, c.frozenDataColumns);
+        grid.FreezeColsClick();
+        bar->setValue(0);
+        for (int i = 0; i < c.step; ++i)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(left(c.firstShown), fixedWidth(c.frozenDataColumns))
+            << c.frozenDataColumns << " fixed, " << c.step << " steps";
+    }
+    // At the end of the range the last column is shown whole.
+    bar->setValue(bar->maximum());
+    EXPECT_LE(grid.visualRect(cell(0, 7)).right(), grid.viewport()->width());
+    EXPECT_GE(left(7), fixedWidth(2));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_GE(left(6), fixedWidth(2));
+}
+
+TEST_F(GridWidget, TheCurrentCellIsKeptOutOfAndVisibleBesideTheFixedColumns)
+{
+    std::vector<QStringList> rows(5, QStringList{"a", "b", "c", "d", "e", "f", "g", "h"});
+    ds.openResult(textResult({"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"}, rows));
+    for (int d = 0; d < 8; ++d)
+        grid.Columns(d).setWidth(150);
+    const int fixed = grid.columnWidth(0) + 300;
+    grid.horizontalScrollBar()->setValue(2);
+    setCurrent(0, 2);
+    grid.FreezeColsClick();
+    ASSERT_EQ(grid.FixedCols(), 3);
+    EXPECT_EQ(grid.visualRect(cell(0, 2)).left(), fixed) << "the current column comes right after the fixed ones";
+    grid.setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&grid, Qt::Key_Right);
+    ASSERT_EQ(grid.currentDataColumn(), 7);
+    EXPECT_LE(grid.visualRect(cell(0, 7)).right(), grid.viewport()->width());
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(&grid, Qt::Key_Left);
+    EXPECT_EQ(grid.currentDataColumn(), 2) << "the current cell never enters a fixed column";
+    EXPECT_EQ(grid.visualRect(cell(0, 2)).left(), fixed) << "shown right after the fixed columns";
+    QTest::keyClick(&grid, Qt::Key_End);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.currentDataColumn(), 2);
+}
+
 TEST_F(GridWidget, FreezeIsUndoneWheneverColumnsAreLaidOutAgain)
 {
     const std::function<void(TYDBgrid&, data::DataSet&)> undo[] = {
@@ -489,6 +615,22 @@ TEST_F(GridWidget, ConfiguredFreezeAndARefusedCount)
     ASSERT_EQ(dialogs.informations, QStringList({"冻结列数大于或小于表中的列数，冻结失败!"}));
     EXPECT_EQ(grid.FixedCols(), 2);
     EXPECT_EQ(grid.YLockedCols, 2);
+}
+
+TEST_F(GridWidget, AssistiveToolsReadRowsColumnsCellsAndTitles)
+{
+    ds.openResult(textResult({"A", "B"}, {{"1", "x"}, {"2", "y"}, {"3", "z"}}));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_NE(a, nullptr);
+    QAccessibleTableInterface* table = a->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 3); // the indicator column counts
+    QAccessibleInterface* c = table->cellAt(2, 2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text(QAccessible::Name), "z");
+    ASSERT_NE(table->columnDescription(1), QString());
+    EXPECT_EQ(table->columnDescription(1), "A");
 }
 
 TEST(GridAccessibility, TheGridAndItsHeaderAreNamedStandardWidgets)
