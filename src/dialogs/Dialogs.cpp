@@ -1,13 +1,37 @@
 #include "dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace sorvane::dialogs {
+
+namespace {
+
+// Boxes without a parent stand centred on the screen; once one closes, the
+// window that was active before gets the keyboard back, also where no window
+// manager hands it back (its shortcuts, F5 among them, work again at once).
+class KeepActiveWindow {
+public:
+    KeepActiveWindow() : window_(QApplication::activeWindow()) {}
+    ~KeepActiveWindow()
+    {
+        if (window_)
+            window_->activateWindow();
+    }
+    KeepActiveWindow(const KeepActiveWindow&) = delete;
+    KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
 
 QString applicationTitleFor(const QString& programPath)
 {
@@ -45,18 +69,21 @@ QString qtFilter(const QString& windowsFilter)
 
 void QtDialogs::information(const QString& text)
 {
+    const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent_);
     box.exec();
 }
 
 void QtDialogs::error(const QString& text)
 {
+    const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent_);
     box.exec();
 }
 
 Answer QtDialogs::confirm(const QString& text)
 {
+    const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, parent_);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
@@ -73,6 +100,7 @@ Answer QtDialogs::confirm(const QString& text)
 
 std::optional<QString> QtDialogs::openFileName(const QString& filter, const QString& initialName)
 {
+    const KeepActiveWindow keep;
     QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // the chosen name need not exist
@@ -85,6 +113,7 @@ std::optional<QString> QtDialogs::openFileName(const QString& filter, const QStr
 
 std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QString& proposedName)
 {
+    const KeepActiveWindow keep;
     QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -98,6 +127,7 @@ std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QStr
 
 int QtDialogs::exec(QDialog& dialog)
 {
+    const KeepActiveWindow keep;
     return dialog.exec();
 }
 
