@@ -38,7 +38,7 @@ struct Seen {
 bool isDateText(std::string_view s)
 {
     return s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' && s[16] == ':'
-        && fromIsoText(std::string(s)).has_value();
+        && fromIsoText(s).has_value();
 }
 
 } // namespace
@@ -72,29 +72,33 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
     }
     std::vector<Seen> seen(n);
 
+    // One sqlite3_column_value per cell: each sqlite3_column_* call checks
+    // its arguments and the error state again, and a cell took three. The
+    // statement's connection is used by this thread alone.
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
+            sqlite3_value* v = sqlite3_column_value(st, i);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_column_int64(st, i);
-                builder.appendInt(i, v);
+                const sqlite3_int64 x = sqlite3_value_int64(v);
+                builder.appendInt(i, x);
                 seen[i].integer = true;
                 seen[i].allDates = false;
-                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max())
                     seen[i].wide = true;
                 break;
             }
             case SQLITE_FLOAT:
-                builder.appendReal(i, sqlite3_column_double(st, i));
+                builder.appendReal(i, sqlite3_value_double(v));
                 seen[i].real = true;
                 seen[i].allDates = false;
                 break;
             case SQLITE_TEXT: {
-                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                const std::string_view s(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const std::string_view s(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
                 if (dateColumn[i] && s.size() == 19) {
-                    if (const auto t = fromIsoText(std::string(s))) {
+                    if (const auto t = fromIsoText(s)) {
                         builder.appendDate(i, dateSeconds(*t));
                         break;
                     }
@@ -112,8 +116,8 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
                 break;
             }
             case SQLITE_BLOB: {
-                const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-                builder.appendBlob(i, std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+                const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+                builder.appendBlob(i, std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
                 seen[i].blob = true;
                 seen[i].allDates = false;
                 break;

@@ -82,20 +82,27 @@ inline int sameBytes(const unsigned char* a, const unsigned char* b, int n)
 // byte only takes the continuation bytes that follow it.
 inline char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
 {
-    const unsigned char c = *p++;
+    const unsigned char c = *p;
+    const std::ptrdiff_t left = end - p;
+    // Chinese first: three bytes.
+    if ((c & 0xF0) == 0xE0 && left >= 3 && isContinuation(p[1]) && isContinuation(p[2])) {
+        const char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        p += 3;
+        return cp;
+    }
+    ++p;
     if (c < 0x80)
         return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-    if (extra == 0 || end - p < extra)
-        return 0xDC00 + c;
-    for (int i = 0; i < extra; ++i) {
-        if (!isContinuation(p[i]))
-            return 0xDC00 + c;
+    if ((c & 0xE0) == 0xC0 && left >= 2 && isContinuation(p[0])) {
+        return (char32_t(c & 0x1F) << 6) | (*p++ & 0x3F);
     }
-    for (int i = 0; i < extra; ++i)
-        cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
+    if (c >= 0xF0 && left >= 4 && isContinuation(p[0]) && isContinuation(p[1]) && isContinuation(p[2])) {
+        const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[0] & 0x3F) << 12) | (char32_t(p[1] & 0x3F) << 6)
+            | (p[2] & 0x3F);
+        p += 3;
+        return cp;
+    }
+    return 0xDC00 + c;
 }
 
 inline char32_t nextUtf16(const QChar*& p, const QChar* end)

@@ -77,6 +77,8 @@ TEST(TextOrderUtf8, AgreesWithTheTextOrder)
         {"\x80", "\x81", -1, false},
         {"a\x80", "a\xC2\x80", 1, false},          // U+DC80 > U+0080
         {"\xC3", "\xC3\xA4", 1, false},
+        {"\xF0\x90\x90", "\xF0\x90\x90\x80", -1, false},   // U+DCF0 < U+10428
+        {"\xE5" "A\x8C", "\xE5\x8C\x97", 1, false},
     };
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(utf8Order(c.a, c.b), c.order) << c.a << " vs " << c.b;
