@@ -165,14 +165,14 @@ private:
     Expr functionCall(const Token& name);
     QString subqueryOrList();
     QString subquery();
-    Expr quantified(const QString& left, const QString& op, bool all, bool leftIsAggregate);
+    Expr quantified(const QString& left, const QString& op, bool all);
 
     const QString& src_;
     std::vector<Token> t_;
     size_t p_ = 0;
     const TableLookup& lookup_;
     QStringList tables_;
-    int aggregateCalls_ = 0; // aggregate calls parsed so far
+    int fromTables_ = 0;   // tables and derived tables in the FROM clause being read
 };
 
 DataError Parser::syntaxError(const QString& expected) const
@@ -275,8 +275,11 @@ Core Parser::core(Context ctx)
 {
     Core c;
     expectWord("SELECT");
-    if (acceptWord("DISTINCT") || acceptWord("DISTINCTROW"))
+    bool distinctRow = false;
+    if (acceptWord("DISTINCT"))
         c.distinct = QStringLiteral("DISTINCT ");
+    else if (acceptWord("DISTINCTROW"))
+        distinctRow = true;
     else
         acceptWord("ALL");
     if (acceptWord("TOP")) {
@@ -300,8 +303,17 @@ Core Parser::core(Context ctx)
     } while (acceptSymbol(","));
     if (peek().isWord("INTO"))
         throw readOnlyError(QStringLiteral("SELECT … INTO"));
-    if (acceptWord("FROM"))
+    if (acceptWord("FROM")) {
+        const int outer = std::exchange(fromTables_, 0);
         c.body += QStringLiteral(" FROM ") + fromList();
+        // DISTINCTROW drops rows that repeat a record of the tables the columns
+        // come from, once for each row of the other tables they joined. With
+        // one table there are none, and Jet ignores it: equal rows of
+        // different records stay. Over a join it is taken as DISTINCT.
+        if (distinctRow && fromTables_ > 1)
+            c.distinct = QStringLiteral("DISTINCT ");
+        fromTables_ = outer;
+    }
     if (acceptWord("WHERE"))
         c.body += QStringLiteral(" WHERE ") + expr().sql;
     if (peek().isWord("GROUP")) {
@@ -471,6 +483,7 @@ QString Parser::tablePrimary()
                 sql = u'(' + query(Context::Derived);
                 expectSymbol(")");
                 sql += u')';
+                ++fromTables_;
                 return sql + alias();
             }
             p_ = start;
@@ -488,6 +501,7 @@ QString Parser::tablePrimary()
         fail(QStringLiteral("找不到输入表或查询“%1”。请确认它存在并且名称拼写正确。").arg(t.text));
     if (!tables_.contains(*canonical))
         tables_ << *canonical;
+    ++fromTables_;
     return quoteIdentifier(*canonical) + alias();
 }
 
@@ -558,7 +572,6 @@ Expr Parser::notExpr()
 
 Expr Parser::comparison()
 {
-    const int aggregatesBefore = aggregateCalls_;
     Expr l = concat();
     for (;;) {
         const Token& t = peek();
@@ -569,7 +582,7 @@ Expr Parser::comparison()
             const bool any = peek().isWord("ANY") || peek().isWord("SOME");
             if ((any || peek().isWord("ALL")) && peek(1).isSymbol("(")) {
                 next();
-                l = quantified(value(l), op, !any, aggregateCalls_ != aggregatesBefore);
+                l = quantified(value(l), op, !any);
                 continue;
             }
             l = condition(u'(' + value(l) + u' ' + op + u' ' + value(concat()) + u')');
@@ -635,31 +648,23 @@ QString Parser::subquery()
 // SQL, ANY is True when the comparison holds for some row, False when it
 // fails for every row (or there are none), else Null; ALL the other way
 // round. = ANY is IN and <> ALL is NOT IN, which SQLite can use indexes for.
-// The column list of jet_quantified names the subquery's one column whatever
-// it is called.
-Expr Parser::quantified(const QString& left, const QString& op, bool all, bool leftIsAggregate)
+// The others compare with the subquery's least or greatest value: the
+// subquery does not see the left side, so SQLite runs it once rather than
+// once per row (and an aggregate such as HAVING Sum(x) > ALL (...) stays in
+// its own query). The column list of jet_quantified names the subquery's one
+// column whatever it is called.
+Expr Parser::quantified(const QString& left, const QString& op, bool all)
 {
     const QString sub = subquery();
     if (op == QLatin1String("=") && !all)
         return condition(u'(' + left + QStringLiteral(" IN ") + sub + u')');
     if (op == QLatin1String("<>") && all)
         return condition(u'(' + left + QStringLiteral(" NOT IN ") + sub + u')');
-    if (!leftIsAggregate) {
-        // The comparison once per row of the subquery.
-        const QString verdict = all
-            ? QStringLiteral("CASE WHEN min(c) = 0 THEN 0 WHEN count(*) > count(c) THEN NULL ELSE 1 END")
-            : QStringLiteral("CASE WHEN max(c) = 1 THEN 1 WHEN count(*) > count(c) THEN NULL ELSE 0 END");
-        return condition(QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM (SELECT (%3 %4 v) AS c FROM jet_quantified))")
-                             .arg(sub, verdict, left, op));
-    }
-    // SQLite cannot take an aggregate of the outer query into a subquery
-    // (HAVING Sum(x) > ALL (...)), so compare it with the subquery's least or
-    // greatest value instead, which decides the same.
     const auto of = [&sub](const char* aggregate) {
         return QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM jet_quantified)").arg(sub, QLatin1String(aggregate));
     };
     const bool greater = op.startsWith(u'>');
-    QString test;   // True when some row passes (ANY) or every row passes (ALL), leaving Nulls aside
+    QString test;   // True when some row passes (ANY) or every row passes (ALL), Nulls aside
     if (op == QLatin1String("="))
         test = QStringLiteral("(%1 = %2 AND %1 = %3)").arg(left, of("min(v)"), of("max(v)"));
     else if (op == QLatin1String("<>"))
@@ -865,8 +870,6 @@ Expr Parser::functionCall(const Token& name)
     if (!countOk)
         fail(QStringLiteral("函数“%1”的参数个数不对：%2").arg(QString::fromLatin1(f->jetName), textOf(name, close)));
 
-    if (f->kind == FunctionKind::Count || f->kind == FunctionKind::Aggregate)
-        ++aggregateCalls_;
     switch (f->kind) {
     case FunctionKind::IIf:
         return {QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(args[0], args[1], args[2])};

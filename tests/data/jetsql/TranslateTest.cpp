@@ -56,7 +56,16 @@ const Case kCases[] = {
     {"SELECT id FROM Customers WHERE city = 'PARIS' ORDER BY id", "2;3"},
     {"SELECT name FROM Customers ORDER BY name", "Alice;bob;Carol;dave;Eve"},
     {"SELECT DISTINCT city FROM Customers WHERE city LIKE 'p%'", "paris"},
-    {"SELECT DISTINCTROW city FROM Customers WHERE city LIKE 'p%'", "paris"},
+    // DISTINCTROW: ignored over one table, whose rows are all different records
+    {"SELECT DISTINCTROW city FROM Customers WHERE city LIKE 'p%'", "paris;Paris"},
+    {"SELECT DISTINCTROW o.paid FROM (SELECT paid FROM Orders) AS o ORDER BY o.paid", "-1;-1;-1;0;0"},
+    {"SELECT DISTINCTROW c.name FROM Customers c INNER JOIN Orders o ON c.id = o.customer_id ORDER BY c.name",
+     "Alice;bob;Carol"},
+    {"SELECT DISTINCTROW c.name FROM Customers c, Orders o WHERE c.id = o.customer_id ORDER BY c.name",
+     "Alice;bob;Carol"},
+    {"SELECT DISTINCTROW TOP 1 c.name FROM (Customers c INNER JOIN Orders o ON c.id = o.customer_id)"
+     " WHERE EXISTS (SELECT DISTINCTROW id FROM Orders) ORDER BY c.name",
+     "Alice"},
     // literals
     {"SELECT True, False, Yes, No, On, Off", "-1|0|-1|0|-1|0"},
     {"SELECT id FROM Orders WHERE order_date = #3/1/2024#", "10"},
