@@ -269,6 +269,19 @@ void TYDBgrid::followCurrentRow(int row)
 
 void TYDBgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // A click into a frozen cell moves to its row only: the current cell
+    // stays out of the fixed columns, whichever way it would get there.
+    if (current.isValid() && current.column() >= indicatorOffset() && current.column() < fixedCols_) {
+        const std::vector<int> columns = scrollingColumns();
+        int column = previous.isValid() && previous.column() >= fixedCols_ ? previous.column() : -1;
+        if (column < 0 && !columns.empty())
+            column = columns.front();
+        if (column >= 0) {
+            QTableView::currentChanged(current, previous);
+            selectionModel()->setCurrentIndex(model_->index(current.row(), column), QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
     QTableView::currentChanged(current, previous);
     if (previous.isValid() && current.isValid() && current.column() != previous.column()) {
         const int off = indicatorOffset();

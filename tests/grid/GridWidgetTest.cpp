@@ -581,6 +581,22 @@ TEST_F(GridWidget, TheCurrentCellIsKeptOutOfAndVisibleBesideTheFixedColumns)
     EXPECT_EQ(grid.currentDataColumn(), 2);
 }
 
+TEST_F(GridWidget, AClickIntoAFrozenCellMovesToItsRowOnly)
+{
+    std::vector<QStringList> rows(5, QStringList{"a", "b", "c", "d"});
+    ds.openResult(textResult({"C0", "C1", "C2", "C3"}, rows));
+    setCurrent(1, 2);
+    grid.FreezeColsClick();
+    ASSERT_EQ(grid.FixedCols(), 3);
+    QTableView* overlay = grid.findChild<QTableView*>(QStringLiteral("frozenColumns"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->isVisible());
+    const QRect frozenCell = overlay->visualRect(overlay->model()->index(3, 1));
+    QTest::mouseClick(overlay->viewport(), Qt::LeftButton, {}, frozenCell.center());
+    EXPECT_EQ(ds.recNo(), 3) << "the row follows the click";
+    EXPECT_EQ(grid.currentDataColumn(), 2) << "the current cell stays out of the fixed columns";
+}
+
 TEST_F(GridWidget, FreezeIsUndoneWheneverColumnsAreLaidOutAgain)
 {
     const std::function<void(TYDBgrid&, data::DataSet&)> undo[] = {
