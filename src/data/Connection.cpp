@@ -105,8 +105,12 @@ struct Connection::State {
             viewStack.removeLast();
             sqlite::exec(database(), QStringLiteral("CREATE VIEW %1 AS %2").arg(jetsql::quoteIdentifier(view.name), tr.sql));
         } catch (const DataError& e) {
-            viewErrors[view.name] = e.message();
-            throw;
+            // Say which saved query failed when the message does not already.
+            const QString named = e.message().contains(QStringLiteral("“%1”").arg(view.name))
+                ? e.message()
+                : QStringLiteral("保存的查询“%1”：%2").arg(view.name, e.message());
+            viewErrors[view.name] = named;
+            throw DataError(named);
         }
     }
 
