@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "ScriptTestSupport.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,13 @@
 #include <QAction>
 
 using sorvane::dialogs::ScriptedDialogs;
+using sorvane::test::fileBytes;
+using sorvane::test::writeBytes;
 
 namespace {
 
 const QString kNothingLoaded = QStringLiteral("请先连接一个数据库文件");
 const QString kOpenFilter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|All Files(*.*)|*.*");
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 class ScriptCommands : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "app/sqlKeywords.h"
 #include "data/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "ScriptTestSupport.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,13 @@
 
 using sorvane::dialogs::Answer;
 using sorvane::dialogs::ScriptedDialogs;
+using sorvane::test::fileBytes;
+using sorvane::test::writeBytes;
 
 namespace {
 
 const QString kSaveFilter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|AllFiles(*.*)|*.*");
 const QString kQuestion = QStringLiteral("是否保存当前文件的更改");
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 class ScriptWindow : public ::testing::Test {
 protected:
