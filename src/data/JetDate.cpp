@@ -56,6 +56,36 @@ double linearToJet(double linear)
     return whole - fraction;
 }
 
+namespace {
+// The civil date of a day number and the time of a second of that day
+// (0..86399).
+CivilDateTime civilAt(std::int64_t days, std::int64_t secondOfDay)
+{
+    CivilDateTime t;
+    civilFromDays(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(secondOfDay / 3600);
+    t.minute = static_cast<int>(secondOfDay / 60 % 60);
+    t.second = static_cast<int>(secondOfDay % 60);
+    return t;
+}
+} // namespace
+
+std::int64_t dateSeconds(const CivilDateTime& t)
+{
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+CivilDateTime civilFromSeconds(std::int64_t seconds)
+{
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    return civilAt(days, rest);
+}
+
 CivilDateTime fromJetDouble(double stored)
 {
     const double linear = jetToLinear(stored);
@@ -65,12 +95,7 @@ CivilDateTime fromJetDouble(double stored)
         ++days;
         secs -= 86400;
     }
-    CivilDateTime t;
-    civilFromDays(days, t.year, t.month, t.day);
-    t.hour = static_cast<int>(secs / 3600);
-    t.minute = static_cast<int>(secs / 60 % 60);
-    t.second = static_cast<int>(secs % 60);
-    return t;
+    return civilAt(days, secs);
 }
 
 double toJetDouble(const CivilDateTime& t)

@@ -21,6 +21,11 @@ struct CivilDateTime {
 std::int64_t daysFromCivil(int year, int month, int day);
 void civilFromDays(std::int64_t days, int& year, int& month, int& day);
 
+// Seconds since 1899-12-30 00:00, linear (negative before), for a civil date
+// and time, and back. Date arithmetic and the result columns both count so.
+std::int64_t dateSeconds(const CivilDateTime& t);
+CivilDateTime civilFromSeconds(std::int64_t seconds);
+
 // The stored Jet double -> civil date and time, rounded to the second.
 CivilDateTime fromJetDouble(double stored);
 // Civil date and time -> the Jet double as Access stores it.

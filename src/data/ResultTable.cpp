@@ -269,27 +269,6 @@ std::vector<std::int32_t> ResultTable::ranks(int column) const
     return out;
 }
 
-std::int64_t dateSeconds(const CivilDateTime& t)
-{
-    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-CivilDateTime civilFromSeconds(std::int64_t seconds)
-{
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    CivilDateTime t;
-    civilFromDays(days, t.year, t.month, t.day);
-    t.hour = static_cast<int>(rest / 3600);
-    t.minute = static_cast<int>(rest / 60 % 60);
-    t.second = static_cast<int>(rest % 60);
-    return t;
-}
-
 struct ResultBuilder::Impl {
     std::vector<Column> columns;
     int rows = 0;

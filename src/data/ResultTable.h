@@ -75,8 +75,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Seconds since 1899-12-30 (linear) for a civil date and time, and back.
-std::int64_t dateSeconds(const CivilDateTime& t);
-CivilDateTime civilFromSeconds(std::int64_t seconds);
-
 } // namespace sorvane::data

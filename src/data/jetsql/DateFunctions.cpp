@@ -180,7 +180,7 @@ void dateadd(sqlite3_context* ctx, int, sqlite3_value** a)
     const auto t = dateArg(ctx, a[2], "DateAdd");
     if (!t)
         return;
-    const std::int64_t s = toSeconds(*t);
+    const std::int64_t s = dateSeconds(*t);
     if (iv == u"yyyy")
         return resultDate(ctx, addMonths(*t, n * 12));
     if (iv == u"q")
@@ -188,15 +188,15 @@ void dateadd(sqlite3_context* ctx, int, sqlite3_value** a)
     if (iv == u"m")
         return resultDate(ctx, addMonths(*t, n));
     if (iv == u"y" || iv == u"d" || iv == u"w")
-        return resultDate(ctx, fromSeconds(s + n * 86400));
+        return resultDate(ctx, civilFromSeconds(s + n * 86400));
     if (iv == u"ww")
-        return resultDate(ctx, fromSeconds(s + n * 7 * 86400));
+        return resultDate(ctx, civilFromSeconds(s + n * 7 * 86400));
     if (iv == u"h")
-        return resultDate(ctx, fromSeconds(s + n * 3600));
+        return resultDate(ctx, civilFromSeconds(s + n * 3600));
     if (iv == u"n")
-        return resultDate(ctx, fromSeconds(s + n * 60));
+        return resultDate(ctx, civilFromSeconds(s + n * 60));
     if (iv == u"s")
-        return resultDate(ctx, fromSeconds(s + n));
+        return resultDate(ctx, civilFromSeconds(s + n));
     resultError(ctx, invalidArgument("DateAdd"));
 }
 
@@ -220,7 +220,7 @@ void datediff(sqlite3_context* ctx, int argc, sqlite3_value** a)
     if (!t2)
         return;
     const long long d1 = dayNumber(*t1), d2 = dayNumber(*t2);
-    const long long s1 = toSeconds(*t1), s2 = toSeconds(*t2);
+    const long long s1 = dateSeconds(*t1), s2 = dateSeconds(*t2);
     long long r = 0;
     if (iv == u"yyyy")
         r = t2->year - t1->year;
@@ -299,7 +299,7 @@ void dateserial(sqlite3_context* ctx, int, sqlite3_value** a)
     if (std::abs(y) > 20000)
         return resultError(ctx, overflow("DateSerial"));
     const std::int64_t days = daysFromCivil(firstOfMonth.year, firstOfMonth.month, 1) + (d - 1);
-    resultDate(ctx, fromSeconds(days * 86400));
+    resultDate(ctx, civilFromSeconds(days * 86400));
 }
 
 void timeserial(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -310,7 +310,7 @@ void timeserial(sqlite3_context* ctx, int, sqlite3_value** a)
     if (!wholeArg(ctx, a[0], "TimeSerial", h) || !wholeArg(ctx, a[1], "TimeSerial", m)
         || !wholeArg(ctx, a[2], "TimeSerial", s))
         return;
-    resultDate(ctx, fromSeconds(h * 3600 + m * 60 + s));
+    resultDate(ctx, civilFromSeconds(h * 3600 + m * 60 + s));
 }
 
 void datevalue(sqlite3_context* ctx, int, sqlite3_value** a)

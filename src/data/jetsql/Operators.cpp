@@ -60,7 +60,7 @@ void addNumbers(sqlite3_context* ctx, sqlite3_value* x, sqlite3_value* y, bool s
 
 void addDays(sqlite3_context* ctx, const CivilDateTime& d, double days)
 {
-    resultDate(ctx, fromSeconds(toSeconds(d) + std::llround(days * 86400.0)));
+    resultDate(ctx, civilFromSeconds(dateSeconds(d) + std::llround(days * 86400.0)));
 }
 
 void add(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -100,7 +100,7 @@ void sub(sqlite3_context* ctx, int, sqlite3_value** a)
         }
         if (auto e = storedDate(a[1])) {
             // date - date: days between them
-            sqlite3_result_double(ctx, static_cast<double>(toSeconds(*d) - toSeconds(*e)) / 86400.0);
+            sqlite3_result_double(ctx, static_cast<double>(dateSeconds(*d) - dateSeconds(*e)) / 86400.0);
             return;
         }
     }

@@ -96,30 +96,9 @@ std::optional<CivilDateTime> dateValue(sqlite3_value* v)
     }
 }
 
-std::int64_t toSeconds(const CivilDateTime& t)
-{
-    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-CivilDateTime fromSeconds(std::int64_t s)
-{
-    std::int64_t days = s / 86400;
-    std::int64_t rest = s % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    CivilDateTime t;
-    civilFromDays(days, t.year, t.month, t.day);
-    t.hour = static_cast<int>(rest / 3600);
-    t.minute = static_cast<int>(rest / 60 % 60);
-    t.second = static_cast<int>(rest % 60);
-    return t;
-}
-
 double toSerial(const CivilDateTime& t)
 {
-    return static_cast<double>(toSeconds(t)) / 86400.0;
+    return static_cast<double>(dateSeconds(t)) / 86400.0;
 }
 
 void resultText(sqlite3_context* ctx, const QString& s)

@@ -29,9 +29,8 @@ bool isNumericText(const QString& s, double* out = nullptr);
 // A date from ISO text, other date text or a Jet date number.
 std::optional<CivilDateTime> dateValue(sqlite3_value* v);
 
-// Seconds since 1899-12-30 00:00 (negative before), for date arithmetic.
-std::int64_t toSeconds(const CivilDateTime& t);
-CivilDateTime fromSeconds(std::int64_t s);
+// Seconds since 1899-12-30 for date arithmetic: dateSeconds and
+// civilFromSeconds in data/JetDate.h.
 // The Jet date number of a date, linear (no negative-date quirk).
 double toSerial(const CivilDateTime& t);
 
