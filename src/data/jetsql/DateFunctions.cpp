@@ -33,25 +33,9 @@ std::optional<CivilDateTime> dateArg(sqlite3_context* ctx, sqlite3_value* v, con
     return t;
 }
 
-bool wholeArg(sqlite3_context* ctx, sqlite3_value* v, const char* f, long long& out, bool truncate = false)
-{
-    if (isNull(v)) {
-        resultError(ctx, invalidNull(f));
-        return false;
-    }
-    const auto d = number(v);
-    if (!d) {
-        resultError(ctx, typeMismatch(f));
-        return false;
-    }
-    const double r = truncate ? std::trunc(*d) : roundHalfEven(*d, 0);
-    if (std::fabs(r) > 1e12) {
-        resultError(ctx, overflow(f));
-        return false;
-    }
-    out = static_cast<long long>(r);
-    return true;
-}
+// Whole-number arguments of the date functions may go well past a Long:
+// they count days, months or seconds.
+constexpr double kDateArgLimit = 1e12;
 
 // First day of the week, 1 = Sunday ... 7 = Saturday.
 bool firstDayArg(sqlite3_context* ctx, int argc, sqlite3_value** a, int index, const char* f, int& first)
@@ -60,7 +44,7 @@ bool firstDayArg(sqlite3_context* ctx, int argc, sqlite3_value** a, int index, c
     if (argc <= index || isNull(a[index]))
         return true;
     long long v = 0;
-    if (!wholeArg(ctx, a[index], f, v))
+    if (!wholeArg(ctx, a[index], f, v, kDateArgLimit))
         return false;
     if (v < 0 || v > 7) {
         resultError(ctx, invalidArgument(f));
@@ -145,7 +129,7 @@ void weekday(sqlite3_context* ctx, int argc, sqlite3_value** a)
 void monthname(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     long long m = 0;
-    if (!wholeArg(ctx, a[0], "MonthName", m))
+    if (!wholeArg(ctx, a[0], "MonthName", m, kDateArgLimit))
         return;
     if (m < 1 || m > 12)
         return resultError(ctx, invalidArgument("MonthName"));
@@ -156,7 +140,7 @@ void monthname(sqlite3_context* ctx, int argc, sqlite3_value** a)
 void weekdayname(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     long long n = 0;
-    if (!wholeArg(ctx, a[0], "WeekdayName", n))
+    if (!wholeArg(ctx, a[0], "WeekdayName", n, kDateArgLimit))
         return;
     int first = 1;
     if (!firstDayArg(ctx, argc, a, 2, "WeekdayName", first))
@@ -175,7 +159,7 @@ void dateadd(sqlite3_context* ctx, int, sqlite3_value** a)
     long long n = 0;
     if (isNull(a[1]) || isNull(a[2]))
         return sqlite3_result_null(ctx);
-    if (!wholeArg(ctx, a[1], "DateAdd", n, true))
+    if (!wholeArg(ctx, a[1], "DateAdd", n, kDateArgLimit, true))
         return;
     const auto t = dateArg(ctx, a[2], "DateAdd");
     if (!t)
@@ -287,8 +271,8 @@ void dateserial(sqlite3_context* ctx, int, sqlite3_value** a)
     if (isNull(a[0]) || isNull(a[1]) || isNull(a[2]))
         return sqlite3_result_null(ctx);
     long long y = 0, m = 0, d = 0;
-    if (!wholeArg(ctx, a[0], "DateSerial", y) || !wholeArg(ctx, a[1], "DateSerial", m)
-        || !wholeArg(ctx, a[2], "DateSerial", d))
+    if (!wholeArg(ctx, a[0], "DateSerial", y, kDateArgLimit) || !wholeArg(ctx, a[1], "DateSerial", m, kDateArgLimit)
+        || !wholeArg(ctx, a[2], "DateSerial", d, kDateArgLimit))
         return;
     if (y >= 0 && y <= 29)
         y += 2000;
@@ -307,8 +291,8 @@ void timeserial(sqlite3_context* ctx, int, sqlite3_value** a)
     if (isNull(a[0]) || isNull(a[1]) || isNull(a[2]))
         return sqlite3_result_null(ctx);
     long long h = 0, m = 0, s = 0;
-    if (!wholeArg(ctx, a[0], "TimeSerial", h) || !wholeArg(ctx, a[1], "TimeSerial", m)
-        || !wholeArg(ctx, a[2], "TimeSerial", s))
+    if (!wholeArg(ctx, a[0], "TimeSerial", h, kDateArgLimit) || !wholeArg(ctx, a[1], "TimeSerial", m, kDateArgLimit)
+        || !wholeArg(ctx, a[2], "TimeSerial", s, kDateArgLimit))
         return;
     resultDate(ctx, civilFromSeconds(h * 3600 + m * 60 + s));
 }

@@ -14,27 +14,6 @@ namespace sorvane::data::jetsql {
 
 namespace {
 
-// A whole-number argument; false (with the error set) when it is none.
-bool wholeArg(sqlite3_context* ctx, sqlite3_value* v, const char* f, long long& out)
-{
-    if (isNull(v)) {
-        resultError(ctx, invalidNull(f));
-        return false;
-    }
-    const auto d = number(v);
-    if (!d) {
-        resultError(ctx, typeMismatch(f));
-        return false;
-    }
-    const double r = roundHalfEven(*d, 0);
-    if (std::fabs(r) > 2147483647.0) {
-        resultError(ctx, overflow(f));
-        return false;
-    }
-    out = static_cast<long long>(r);
-    return true;
-}
-
 Qt::CaseSensitivity compareArg(sqlite3_value* v)
 {
     if (!v || isNull(v))

@@ -131,6 +131,26 @@ void resultError(sqlite3_context* ctx, const QString& message)
     sqlite3_result_error(ctx, u.constData(), static_cast<int>(u.size()));
 }
 
+bool wholeArg(sqlite3_context* ctx, sqlite3_value* v, const char* f, long long& out, double limit, bool truncate)
+{
+    if (isNull(v)) {
+        resultError(ctx, invalidNull(f));
+        return false;
+    }
+    const auto d = number(v);
+    if (!d) {
+        resultError(ctx, typeMismatch(f));
+        return false;
+    }
+    const double r = truncate ? std::trunc(*d) : roundHalfEven(*d, 0);
+    if (std::fabs(r) > limit) {
+        resultError(ctx, overflow(f));
+        return false;
+    }
+    out = static_cast<long long>(r);
+    return true;
+}
+
 QString typeMismatch(const char* f)
 {
     return QStringLiteral("%1 中的类型不匹配。").arg(QString::fromLatin1(f));

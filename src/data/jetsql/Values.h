@@ -29,8 +29,6 @@ bool isNumericText(const QString& s, double* out = nullptr);
 // A date from ISO text, other date text or a Jet date number.
 std::optional<CivilDateTime> dateValue(sqlite3_value* v);
 
-// Seconds since 1899-12-30 for date arithmetic: dateSeconds and
-// civilFromSeconds in data/JetDate.h.
 // The Jet date number of a date, linear (no negative-date quirk).
 double toSerial(const CivilDateTime& t);
 
@@ -40,6 +38,12 @@ void resultDate(sqlite3_context* ctx, const CivilDateTime& t);
 inline void resultBool(sqlite3_context* ctx, bool b) { sqlite3_result_int(ctx, b ? -1 : 0); }
 void resultNumber(sqlite3_context* ctx, double d); // an integer when it is one
 void resultError(sqlite3_context* ctx, const QString& message);
+
+// A whole-number argument of function f: rounded half to even (or cut
+// toward zero when truncate), at most limit in magnitude (a Long unless
+// told). False, with the error set, for NULL, no number or out of range.
+bool wholeArg(sqlite3_context* ctx, sqlite3_value* v, const char* f, long long& out, double limit = 2147483647.0,
+              bool truncate = false);
 
 // Jet's messages for a function that cannot compute its value.
 QString typeMismatch(const char* function);
