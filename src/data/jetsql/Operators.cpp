@@ -24,6 +24,35 @@ std::optional<CivilDateTime> storedDate(sqlite3_value* v)
     return fromIsoText(reinterpret_cast<const char*>(sqlite3_value_text(v)));
 }
 
+// A binary operator gives NULL when either side is NULL (& aside).
+bool eitherNull(sqlite3_context* ctx, sqlite3_value** a)
+{
+    if (!isNull(a[0]) && !isNull(a[1]))
+        return false;
+    sqlite3_result_null(ctx);
+    return true;
+}
+
+// Both operands as numbers; false, with the type mismatch set, when either
+// is none.
+bool numberOperands(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b, const char* op, double& x, double& y)
+{
+    const auto dx = number(a);
+    const auto dy = number(b);
+    if (!dx || !dy) {
+        resultError(ctx, typeMismatch(op));
+        return false;
+    }
+    x = *dx;
+    y = *dy;
+    return true;
+}
+
+void divisionByZero(sqlite3_context* ctx)
+{
+    resultError(ctx, QStringLiteral("被零除。"));
+}
+
 void concat(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (isNull(a[0]) && isNull(a[1])) {
@@ -45,13 +74,10 @@ void addNumbers(sqlite3_context* ctx, sqlite3_value* x, sqlite3_value* y, bool s
             return;
         }
     }
-    const auto a = number(x);
-    const auto b = number(y);
-    if (!a || !b) {
-        resultError(ctx, typeMismatch(op));
+    double a = 0, b = 0;
+    if (!numberOperands(ctx, x, y, op, a, b))
         return;
-    }
-    const double r = subtract ? *a - *b : *a + *b;
+    const double r = subtract ? a - b : a + b;
     if (isNumberType(x) && isNumberType(y) && (sqlite3_value_type(x) == SQLITE_FLOAT || sqlite3_value_type(y) == SQLITE_FLOAT))
         sqlite3_result_double(ctx, r);
     else
@@ -65,10 +91,8 @@ void addDays(sqlite3_context* ctx, const CivilDateTime& d, double days)
 
 void add(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
         return;
-    }
     const bool textA = sqlite3_value_type(a[0]) == SQLITE_TEXT;
     const bool textB = sqlite3_value_type(a[1]) == SQLITE_TEXT;
     if (textA && textB) {
@@ -89,10 +113,8 @@ void add(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void sub(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
         return;
-    }
     if (auto d = storedDate(a[0])) {
         if (isNumberType(a[1])) {
             addDays(ctx, *d, -sqlite3_value_double(a[1]));
@@ -109,34 +131,26 @@ void sub(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void divide(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
+        return;
+    double x = 0, y = 0;
+    if (!numberOperands(ctx, a[0], a[1], "/", x, y))
+        return;
+    if (y == 0) {
+        divisionByZero(ctx);
         return;
     }
-    const auto x = number(a[0]);
-    const auto y = number(a[1]);
-    if (!x || !y) {
-        resultError(ctx, typeMismatch("/"));
-        return;
-    }
-    if (*y == 0) {
-        resultError(ctx, QStringLiteral("被零除。"));
-        return;
-    }
-    sqlite3_result_double(ctx, *x / *y);
+    sqlite3_result_double(ctx, x / y);
 }
 
 // \ and Mod round both operands to whole numbers first, as Jet does.
 bool wholeOperands(sqlite3_context* ctx, sqlite3_value** a, const char* op, std::int64_t& x, std::int64_t& y)
 {
-    const auto dx = number(a[0]);
-    const auto dy = number(a[1]);
-    if (!dx || !dy) {
-        resultError(ctx, typeMismatch(op));
+    double dx = 0, dy = 0;
+    if (!numberOperands(ctx, a[0], a[1], op, dx, dy))
         return false;
-    }
-    const double rx = roundHalfEven(*dx, 0);
-    const double ry = roundHalfEven(*dy, 0);
+    const double rx = roundHalfEven(dx, 0);
+    const double ry = roundHalfEven(dy, 0);
     if (std::fabs(rx) > 9.2e18 || std::fabs(ry) > 9.2e18) {
         resultError(ctx, overflow(op));
         return false;
@@ -144,7 +158,7 @@ bool wholeOperands(sqlite3_context* ctx, sqlite3_value** a, const char* op, std:
     x = static_cast<std::int64_t>(rx);
     y = static_cast<std::int64_t>(ry);
     if (y == 0) {
-        resultError(ctx, QStringLiteral("被零除。"));
+        divisionByZero(ctx);
         return false;
     }
     return true;
@@ -152,10 +166,8 @@ bool wholeOperands(sqlite3_context* ctx, sqlite3_value** a, const char* op, std:
 
 void intDivide(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
         return;
-    }
     std::int64_t x = 0, y = 0;
     if (wholeOperands(ctx, a, "\\", x, y))
         sqlite3_result_int64(ctx, (x == std::numeric_limits<std::int64_t>::min() && y == -1) ? x : x / y);
@@ -163,10 +175,8 @@ void intDivide(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void modulo(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
         return;
-    }
     std::int64_t x = 0, y = 0;
     if (wholeOperands(ctx, a, "Mod", x, y))
         sqlite3_result_int64(ctx, y == -1 ? 0 : x % y);
@@ -174,25 +184,20 @@ void modulo(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void power(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) {
-        sqlite3_result_null(ctx);
+    if (eitherNull(ctx, a))
+        return;
+    double x = 0, y = 0;
+    if (!numberOperands(ctx, a[0], a[1], "^", x, y))
+        return;
+    if (x == 0 && y < 0) {
+        divisionByZero(ctx);
         return;
     }
-    const auto x = number(a[0]);
-    const auto y = number(a[1]);
-    if (!x || !y) {
-        resultError(ctx, typeMismatch("^"));
-        return;
-    }
-    if (*x == 0 && *y < 0) {
-        resultError(ctx, QStringLiteral("被零除。"));
-        return;
-    }
-    if (*x < 0 && *y != std::floor(*y)) {
+    if (x < 0 && y != std::floor(y)) {
         resultError(ctx, invalidArgument("^"));
         return;
     }
-    const double r = std::pow(*x, *y);
+    const double r = std::pow(x, y);
     if (!std::isfinite(r)) {
         resultError(ctx, overflow("^"));
         return;
