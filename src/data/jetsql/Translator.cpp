@@ -65,6 +65,18 @@ Expr condition(const QString& sql)
 
 enum class Context { Top, Derived, Expression };
 
+// A word token that is one of these words.
+template <std::size_t N>
+bool isOneOf(const Token& t, const char* const (&words)[N])
+{
+    if (t.kind != TokenKind::Word)
+        return false;
+    for (const char* w : words)
+        if (t.isWord(w))
+            return true;
+    return false;
+}
+
 // Words that end an expression or a clause and are never column names.
 bool isReserved(const Token& t)
 {
@@ -74,12 +86,7 @@ bool isReserved(const Token& t)
         "DISTINCT", "DISTINCTROW", "TOP", "PERCENT", "INTO", "ASC", "DESC", "WITH", "MOD", "ALL",
         "EXISTS", "NULL", "XOR", "EQV", "IMP",
     };
-    if (t.kind != TokenKind::Word)
-        return false;
-    for (const char* w : kWords)
-        if (t.isWord(w))
-            return true;
-    return false;
+    return isOneOf(t, kWords);
 }
 
 // Statements that change data or schema, or reach beyond the file.
@@ -91,12 +98,7 @@ bool isStatementWord(const Token& t)
         "REPLACE", "GRANT", "REVOKE", "EXEC", "EXECUTE", "PROCEDURE", "ADD", "UPSERT", "MERGE",
         "TRUNCATE", "WITH", "EXPLAIN", "SET", "LOAD", "COPY", "CALL", "COMPACT", "DECLARE",
     };
-    if (t.kind != TokenKind::Word)
-        return false;
-    for (const char* w : kWords)
-        if (t.isWord(w))
-            return true;
-    return false;
+    return isOneOf(t, kWords);
 }
 
 DataError readOnlyError(const QString& what)
