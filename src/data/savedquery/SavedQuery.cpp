@@ -108,22 +108,27 @@ QString orderByClause(const QString& queryName, const std::vector<QueryRow>& row
     return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
-QString expressionList(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
-                       const QString& what)
+// The expressions of one attribute's rows, in order; none may be empty.
+QStringList expressionsOf(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
+                          const QString& what)
 {
     QStringList items;
     for (const QueryRow* r : rowsOf(rows, attribute))
         items << requiredExpression(queryName, *r, what);
-    return items.join(QStringLiteral(", "));
+    return items;
+}
+
+QString expressionList(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
+                       const QString& what)
+{
+    return expressionsOf(queryName, rows, attribute, what).join(QStringLiteral(", "));
 }
 
 // WHERE and HAVING are one row each; more than one is ANDed, each in parentheses.
 QString conditionOf(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
                     const QString& what)
 {
-    QStringList items;
-    for (const QueryRow* r : rowsOf(rows, attribute))
-        items << requiredExpression(queryName, *r, what);
+    QStringList items = expressionsOf(queryName, rows, attribute, what);
     if (items.size() <= 1)
         return items.isEmpty() ? QString() : items.front();
     for (QString& item : items)
