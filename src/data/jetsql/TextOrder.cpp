@@ -113,6 +113,27 @@ inline char32_t nextUtf16(const QChar*& p, const QChar* end)
     return c;
 }
 
+struct FoldedPair {
+    char32_t a, b;
+};
+
+// Compares the rest of two texts by folded code point; next(pa, ea, pb, eb)
+// gives the folded code points at pa and pb and moves both past them.
+template <typename P, typename Next>
+inline int compareFolded(P pa, P ea, P pb, P eb, Next next)
+{
+    while (pa < ea && pb < eb) {
+        const auto [ca, cb] = next(pa, ea, pb, eb);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea)
+        return 1;
+    if (pb < eb)
+        return -1;
+    return 0;
+}
+
 } // namespace
 
 int compareUtf8(const char* a, int na, const char* b, int nb)
@@ -126,28 +147,12 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
     // decode (and fold) alike, since no sequence there reaches past it.
     while (same > 0 && ((same < na && isContinuation(pa[same])) || (same < nb && isContinuation(pb[same]))))
         --same;
-    const auto ea = pa + na;
-    const auto eb = pb + nb;
-    pa += same;
-    pb += same;
-    while (pa < ea && pb < eb) {
-        if (*pa < 0x80 && *pb < 0x80) {
-            const char32_t ca = foldAscii(*pa++);
-            const char32_t cb = foldAscii(*pb++);
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
-            continue;
-        }
-        const char32_t ca = fold(nextUtf8(pa, ea));
-        const char32_t cb = fold(nextUtf8(pb, eb));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (pa < ea)
-        return 1;
-    if (pb < eb)
-        return -1;
-    return 0;
+    using Byte = const unsigned char*;
+    return compareFolded(pa + same, pa + na, pb + same, pb + nb, [](Byte& x, Byte ex, Byte& y, Byte ey) {
+        if (*x < 0x80 && *y < 0x80)
+            return FoldedPair{foldAscii(*x++), foldAscii(*y++)};
+        return FoldedPair{fold(nextUtf8(x, ex)), fold(nextUtf8(y, ey))};
+    });
 }
 
 int compareText(const QString& a, const QString& b)
@@ -164,21 +169,10 @@ int compareText(const QString& a, const QString& b)
     // A low surrogate may be the second half of the pair before it.
     while (same > 0 && ((same < na && pa[same].isLowSurrogate()) || (same < nb && pb[same].isLowSurrogate())))
         --same;
-    const QChar* ea = pa + na;
-    const QChar* eb = pb + nb;
-    pa += same;
-    pb += same;
-    while (pa < ea && pb < eb) {
-        const char32_t ca = fold(nextUtf16(pa, ea));
-        const char32_t cb = fold(nextUtf16(pb, eb));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (pa < ea)
-        return 1;
-    if (pb < eb)
-        return -1;
-    return 0;
+    return compareFolded(pa + same, pa + na, pb + same, pb + nb,
+                         [](const QChar*& x, const QChar* ex, const QChar*& y, const QChar* ey) {
+                             return FoldedPair{fold(nextUtf16(x, ex)), fold(nextUtf16(y, ey))};
+                         });
 }
 
 } // namespace sorvane::data::jetsql
