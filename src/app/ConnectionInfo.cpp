@@ -23,12 +23,26 @@ const QCollator& nameCollator()
     return collator;
 }
 
-bool containsName(const QStringList& list, const QString& name)
-{
-    // A plain linear search: the list is sorted only once, at the end.
-    return std::any_of(list.cbegin(), list.cend(),
-                       [&](const QString& entry) { return compareNames(entry, name) == 0; });
-}
+// The names gathered so far, kept in collation order beside the word list
+// (which stays in reading order until its one sort), so that the test for a
+// name that compares equal is a binary search: a file with thousands of
+// columns loads without a quadratic scan.
+class NameSet {
+public:
+    // Adds the name unless an equal one is there; true when added.
+    bool insert(const QString& name)
+    {
+        const auto at = std::lower_bound(names_.begin(), names_.end(), name,
+                                         [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+        if (at != names_.end() && compareNames(*at, name) == 0)
+            return false;
+        names_.insert(at, name);
+        return true;
+    }
+
+private:
+    std::vector<QString> names_;
+};
 
 QString messageOf(const std::exception& e)
 {
@@ -70,10 +84,11 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
     try {
         Connection->open();
 
+        NameSet seen;
         const QStringList tableNames = Connection->getTableNames(true);
         for (const QString& name : tableNames) {
             const QString upper = upperName(name);
-            if (!containsName(WordList, upper))
+            if (seen.insert(upper))
                 WordList.append(upper);
             TTableInfo table;
             table.TableName = upper;
@@ -81,7 +96,7 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
             for (const QString& column : columns) {
                 TFieldInfo field;
                 field.FieldName = upperName(column);
-                if (!containsName(WordList, field.FieldName))
+                if (seen.insert(field.FieldName))
                     WordList.append(field.FieldName);
                 table.Fields.push_back(std::move(field));
             }
