@@ -29,8 +29,13 @@ namespace {
 
 enum Exit { Ok = 0, Failed = 2, NoMemory = 3 };
 
+// Ends the stream with an Error record after the complete records so far. An
+// exception may have left one unfinished; it goes, and the buffer is emptied
+// first so that the Error record fits even when memory has run out.
 int fail(Output& out, wire::ErrorCode code, const std::string& detail)
 {
+    out.enc().dropUnfinished();
+    out.flush();
     out.enc().error(code, detail);
     out.flush();
     return code == wire::ErrorCode::OutOfMemory ? NoMemory : Failed;
@@ -106,6 +111,7 @@ int rows(Output& out, MdbHandle* mdb, FieldDecoder& fields, const std::string& t
 int main(int argc, char** argv)
 {
     Output out(STDOUT_FILENO);
+    out.enc().hello(); // every stream starts with it, a refused command line's too
     if (argc < 4)
         return fail(out, wire::ErrorCode::Usage, "usage: sorvane-mdbreader MEMORY_BYTES catalog FILE | rows FILE TABLE");
     char* end = nullptr;
@@ -125,7 +131,6 @@ int main(int argc, char** argv)
     if (!((cmd == "catalog" && argc == 4) || (cmd == "rows" && argc == 5)))
         return fail(out, wire::ErrorCode::Usage, "unknown command");
     try {
-        out.enc().hello();
         const int codePage = headerCodePage(path);
         MdbPtr mdb = openDatabase(path, codePage);
         if (!mdb)
@@ -133,12 +138,8 @@ int main(int argc, char** argv)
         FieldDecoder fields(mdb.get(), codePage);
         return cmd == "catalog" ? catalog(out, mdb.get(), fields) : rows(out, mdb.get(), fields, argv[4]);
     } catch (const std::bad_alloc&) {
-        out.enc().buffer().clear(); // may be half a record
-        out.enc().hello();
         return fail(out, wire::ErrorCode::OutOfMemory, "out of memory");
-    } catch (const Damaged& e) {
-        return fail(out, wire::ErrorCode::Damaged, e.what());
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) { // Damaged and whatever else stops the read
         return fail(out, wire::ErrorCode::Damaged, e.what());
     }
 }

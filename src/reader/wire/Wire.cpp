@@ -67,6 +67,7 @@ std::size_t Encoder::open(Tag t)
 {
     buf_.push_back(char(t));
     std::size_t at = buf_.size();
+    openAt_ = at;
     buf_.append(4, '\0');
     return at;
 }
@@ -76,6 +77,14 @@ void Encoder::close(std::size_t at)
     std::uint32_t n = std::uint32_t(buf_.size() - at - 4);
     for (int k = 0; k < 4; ++k)
         buf_[at + k] = char((n >> (8 * k)) & 0xff);
+    openAt_ = kNone;
+}
+
+void Encoder::dropUnfinished()
+{
+    if (openAt_ != kNone)
+        buf_.resize(openAt_ - 1);
+    openAt_ = kNone;
 }
 
 void Encoder::varint(std::uint64_t v)
@@ -121,7 +130,7 @@ void Encoder::object(const ObjectInfo& o)
 
 void Encoder::beginRow(std::size_t columns)
 {
-    rowAt_ = open(Tag::Row);
+    open(Tag::Row);
     varint(columns);
 }
 
@@ -155,7 +164,7 @@ void Encoder::value(const Value& v)
     }
 }
 
-void Encoder::endRow() { close(rowAt_); }
+void Encoder::endRow() { close(openAt_); }
 
 void Encoder::end(std::uint64_t count)
 {

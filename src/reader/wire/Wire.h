@@ -99,6 +99,9 @@ public:
     void endRow();
     void end(std::uint64_t count);
     void error(ErrorCode code, std::string_view detail);
+    // Cuts off a record left unfinished by an exception (a row whose value
+    // did not decode, an allocation that failed), so the stream still parses.
+    void dropUnfinished();
 
     std::string& buffer() { return buf_; }
     std::size_t size() const { return buf_.size(); }
@@ -109,8 +112,9 @@ private:
     void varint(std::uint64_t v);
     void str(std::string_view s);
 
+    static constexpr std::size_t kNone = std::size_t(-1);
     std::string buf_;
-    std::size_t rowAt_ = 0;
+    std::size_t openAt_ = kNone; // length field of the record being written
 };
 
 struct Record {

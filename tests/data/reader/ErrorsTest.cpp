@@ -231,6 +231,33 @@ TEST(DamagedFile, CatalogueThatReadsStillListsItsTables)
     EXPECT_EQ(names(cat, data::ObjectKind::Table), (QStringList{"Table1", "Table2", "Table3", "Table4"}));
 }
 
+TEST(DamagedFile, UnreadableMemoIsDamageAndEarlierRowsStayDelivered)
+{
+    QFile src(fixture("types.mdb"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    QByteArray bytes = src.readAll();
+    // The long memo of the second row: 200000 bytes on pages of their own. Its
+    // first page is moved past the end of the file.
+    const QByteArray header("\x40\x0d\x03\x00", 4);
+    const qsizetype at = bytes.indexOf(header);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(bytes.indexOf(header, at + 1), -1);
+    bytes.replace(at + 4, 4, QByteArray("\x00\xff\xff\x0f", 4));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad-memo.mdb");
+    writeFile(path, bytes);
+    CollectRows sink;
+    QString msg;
+    try {
+        data::MdbReader(path, {}).readRows("AllTypes", sink);
+    } catch (const data::DataError& e) {
+        msg = e.message();
+    }
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("结构无法读取"))) << msg.toStdString();
+    EXPECT_EQ(sink.rows.size(), 1u);
+    EXPECT_TRUE(noChildren());
+}
+
 TEST(DamagedFile, TruncatedCopyFailsCleanly)
 {
     QTemporaryDir dir;

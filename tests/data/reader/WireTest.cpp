@@ -105,6 +105,32 @@ TEST(Wire, ObjectsRoundTrip)
     EXPECT_EQ(back.columns[1].scale, 4);
 }
 
+TEST(Wire, UnfinishedRowIsCutOff)
+{
+    Encoder enc;
+    enc.hello();
+    enc.beginRow(1);
+    enc.intValue(Kind::Int, 7);
+    enc.endRow();
+    enc.dropUnfinished(); // nothing open: nothing cut
+    enc.beginRow(2);
+    enc.intValue(Kind::Int, 8); // the second value never comes
+    enc.dropUnfinished();
+    enc.error(ErrorCode::Damaged, "bad memo");
+    Decoder dec;
+    auto records = decodeAll(dec, enc.buffer(), 5);
+    ASSERT_EQ(records.size(), 3u);
+    Row back;
+    parseRow(records[1].payload, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].i, 7);
+    std::string detail;
+    EXPECT_EQ(records[2].tag, Tag::Error);
+    EXPECT_EQ(parseError(records[2].payload, detail), ErrorCode::Damaged);
+    EXPECT_EQ(detail, "bad memo");
+    EXPECT_EQ(dec.pending(), 0u);
+}
+
 TEST(Wire, MalformedStreamsAreFormatErrors)
 {
     struct Case {
