@@ -175,6 +175,29 @@ private:
     const TableLookup& lookup_;
     QStringList tables_;
     int fromTables_ = 0;   // tables and derived tables in the FROM clause being read
+    int depth_ = 0;        // nesting of the parse functions that recurse
+};
+
+// Parentheses, function arguments, subqueries, Not and signs each recurse
+// into the parser. A statement nested deep enough would run the stack out
+// long before SQLite could refuse it, so nesting stops at a depth no query
+// that SQLite runs comes near.
+class Nested {
+public:
+    explicit Nested(int& depth) : depth_(depth)
+    {
+        if (++depth_ > kMaxDepth) {
+            --depth_;
+            throw DataError(QStringLiteral("SQL 语句嵌套太深：括号、函数调用、子查询等最多嵌套 %1 层。").arg(kMaxDepth));
+        }
+    }
+    ~Nested() { --depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+private:
+    static constexpr int kMaxDepth = 200;
+    int& depth_;
 };
 
 DataError Parser::syntaxError(const QString& expected) const
@@ -228,6 +251,7 @@ Translation Parser::statement()
 // the whole union, as in Jet.
 QString Parser::query(Context ctx)
 {
+    const Nested nested(depth_);
     struct Member {
         QString paren;   // a parenthesised query, translated
         Core core;
@@ -467,6 +491,7 @@ QString Parser::joinedTable()
 
 QString Parser::tablePrimary()
 {
+    const Nested nested(depth_);
     if (acceptSymbol("(")) {
         QString sql;
         if (peek().isWord("SELECT") || peek().isSymbol("(")) {
@@ -519,6 +544,7 @@ QString Parser::alias()
 
 Expr Parser::expr()
 {
+    const Nested nested(depth_);
     return impExpr();
 }
 
@@ -567,8 +593,10 @@ Expr Parser::andExpr()
 
 Expr Parser::notExpr()
 {
-    if (acceptWord("NOT"))
+    if (acceptWord("NOT")) {
+        const Nested nested(depth_);
         return condition(QStringLiteral("(NOT ") + notExpr().sql + u')');
+    }
     return comparison();
 }
 
@@ -731,10 +759,11 @@ Expr Parser::mulExpr()
 
 Expr Parser::unary()
 {
-    if (acceptSymbol("-"))
-        return {QStringLiteral("(- ") + value(unary()) + u')'};
-    if (acceptSymbol("+"))
-        return {QStringLiteral("(+ ") + value(unary()) + u')'};
+    if (peek().isSymbol("-") || peek().isSymbol("+")) {
+        const Nested nested(depth_);
+        const QString sign = next().text;
+        return {QStringLiteral("(") + sign + u' ' + value(unary()) + u')'};
+    }
     return power();
 }
 
@@ -748,10 +777,12 @@ Expr Parser::power()
 
 Expr Parser::powerOperand()
 {
-    if (acceptSymbol("-"))
-        return {QStringLiteral("(- ") + value(powerOperand()) + u')'};
-    if (acceptSymbol("+"))
+    if (peek().isSymbol("-") || peek().isSymbol("+")) {
+        const Nested nested(depth_);
+        if (next().isSymbol("-"))
+            return {QStringLiteral("(- ") + value(powerOperand()) + u')'};
         return powerOperand();
+    }
     return primary();
 }
 

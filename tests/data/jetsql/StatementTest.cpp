@@ -133,6 +133,34 @@ TEST(Statement, CannotReachSqlitesOwnFunctionsOrFiles)
     EXPECT_EQ(db.sqlite(QStringLiteral("PRAGMA database_list")).size(), 1u);
 }
 
+TEST(Statement, RefusesNestingTooDeepRatherThanRunningOutOfStack)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const auto nested = [](const QString& open, const QString& inner, const QString& close, int n) {
+        return QStringLiteral("SELECT ") + open.repeated(n) + inner + close.repeated(n) + QStringLiteral(" FROM Customers");
+    };
+    const QString tooDeep[] = {
+        nested(QStringLiteral("("), QStringLiteral("id"), QStringLiteral(")"), 20000),
+        nested(QStringLiteral("Abs("), QStringLiteral("id"), QStringLiteral(")"), 20000),
+        nested(QStringLiteral("(SELECT "), QStringLiteral("1"), QStringLiteral(")"), 20000),
+        nested(QStringLiteral("- "), QStringLiteral("id"), QString(), 20000),
+        nested(QStringLiteral("NOT "), QStringLiteral("id"), QString(), 20000),
+        QStringLiteral("SELECT * FROM ") + QStringLiteral("(").repeated(20000) + QStringLiteral("Customers")
+            + QStringLiteral(")").repeated(20000),
+    };
+    for (const QString& sql : tooDeep) {
+        QString message;
+        try {
+            db.translate(sql);
+        } catch (const sorvane::data::DataError& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("嵌套太深"))) << sql.left(40).toStdString() << " -> " << message.toStdString();
+    }
+    EXPECT_EQ(db.jet(nested(QStringLiteral("("), QStringLiteral("id"), QStringLiteral(")"), 50)).size(), 5u);
+}
+
 TEST(Statement, AMisspeltColumnIsAnErrorNotAString)
 {
     TestDb db;
