@@ -575,20 +575,30 @@ Expr Parser::xorExpr()
     return l;
 }
 
+// A chain of Or (or of And) is written as one parenthesised chain: SQLite
+// groups it from the left just as Jet does, and a WHERE of a hundred
+// conditions does not nest a hundred parentheses deep (past SQLite's
+// parser stack).
 Expr Parser::orExpr()
 {
     Expr l = andExpr();
+    if (!peek().isWord("OR"))
+        return l;
+    QString sql = u'(' + l.sql;
     while (acceptWord("OR"))
-        l = condition(u'(' + l.sql + QStringLiteral(" OR ") + andExpr().sql + u')');
-    return l;
+        sql += QStringLiteral(" OR ") + andExpr().sql;
+    return condition(sql + u')');
 }
 
 Expr Parser::andExpr()
 {
     Expr l = notExpr();
+    if (!peek().isWord("AND"))
+        return l;
+    QString sql = u'(' + l.sql;
     while (acceptWord("AND"))
-        l = condition(u'(' + l.sql + QStringLiteral(" AND ") + notExpr().sql + u')');
-    return l;
+        sql += QStringLiteral(" AND ") + notExpr().sql;
+    return condition(sql + u')');
 }
 
 Expr Parser::notExpr()

@@ -205,6 +205,26 @@ TEST(Translate, JoinConditionsStayOpenToSqlitesIndexes)
     EXPECT_EQ(joined(db.sqlite(t.sql)), QStringLiteral("Alice|-1;bob|-1"));
 }
 
+TEST(Translate, RunsAHundredConditionsJoinedByAndOrByOr)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    QStringList notOne, anyOf;
+    for (int i = 0; i < 99; ++i) {
+        notOne << QStringLiteral("id <> %1").arg(i + 100);
+        anyOf << QStringLiteral("id = %1").arg(i + 3);
+    }
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id < 3 AND ") + notOne.join(QStringLiteral(" AND "))
+                            + QStringLiteral(" ORDER BY id"))),
+              QStringLiteral("1;2"));
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE ") + anyOf.join(QStringLiteral(" OR "))
+                            + QStringLiteral(" ORDER BY id"))),
+              QStringLiteral("3;4;5"));
+    // Not binds tighter than And, And tighter than Or, whatever the chain.
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE NOT id = 1 AND id < 3 OR id = 5 AND id > 4 OR id = 1 AND False ORDER BY id"))),
+              QStringLiteral("2;5"));
+}
+
 TEST(Translate, NamesComputedColumnsAsJetDoes)
 {
     TestDb db;
