@@ -20,7 +20,9 @@
 // SQLite table from the first statement on, and the rows of a table are
 // copied in from the reader when a statement first reads it. Real tables
 // (not virtual ones) let SQLite build automatic indexes for joins. Saved
-// queries become views when first read. Everything stays cached until close.
+// queries become views when first needed; a view needs only the empty tables,
+// so listing its columns reads no rows, and the rows of the tables under it
+// come in when a statement reads it. Everything stays cached until close.
 
 namespace sorvane::data {
 
@@ -32,7 +34,8 @@ struct Connection::State {
     Catalogue catalogue;
     std::unique_ptr<MdbReader> reader;
     sqlite::Database db;
-    QSet<QString> loaded;                  // tables with their rows, views created
+    QSet<QString> loaded;                  // tables with their rows
+    std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
     std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
 
@@ -75,23 +78,42 @@ struct Connection::State {
         });
     }
 
-    void ensure(const QString& name, QStringList& viewStack)
+    const TableSchema& require(const QString& name) const
     {
-        if (loaded.contains(name))
-            return;
         const TableSchema* t = find(name);
         if (!t)
             throw DataError(QStringLiteral("找不到表或查询“%1”").arg(name));
-        if (t->kind == ObjectKind::View) {
-            createView(*t, viewStack);
-        } else {
-            loadRows(database(), *reader, *t);
-        }
-        loaded.insert(t->name);
+        return *t;
     }
 
-    void createView(const TableSchema& view, QStringList& viewStack)
+    // What a statement reading this table or view needs: the view, and the
+    // rows of every table it reads.
+    void ensure(const QString& name)
     {
+        const TableSchema& t = require(name);
+        if (t.kind != ObjectKind::View) {
+            loadTable(t);
+            return;
+        }
+        QStringList stack;
+        for (const QString& table : createView(t, stack))
+            loadTable(require(table));
+    }
+
+    void loadTable(const TableSchema& table)
+    {
+        if (loaded.contains(table.name))
+            return;
+        loadRows(database(), *reader, table);
+        loaded.insert(table.name);
+    }
+
+    // Creates the view (and the views it reads) without reading any rows;
+    // returns the tables it reads.
+    const QStringList& createView(const TableSchema& view, QStringList& viewStack)
+    {
+        if (const auto v = views.find(view.name); v != views.end())
+            return v->second;
         if (const auto e = viewErrors.find(view.name); e != viewErrors.end())
             throw DataError(e->second);
         if (viewStack.contains(view.name))
@@ -99,11 +121,19 @@ struct Connection::State {
         try {
             const QString jet = savedquery::rebuildSql(view.name, rowsOf(view));
             const jetsql::Translation tr = translate(jet);
+            QStringList tables;
             viewStack << view.name;
-            for (const QString& used : tr.tables)
-                ensure(used, viewStack);
+            for (const QString& name : tr.tables) {
+                const TableSchema& used = require(name);
+                if (used.kind == ObjectKind::View)
+                    tables << createView(used, viewStack);
+                else
+                    tables << used.name;
+            }
             viewStack.removeLast();
             sqlite::exec(database(), QStringLiteral("CREATE VIEW %1 AS %2").arg(jetsql::quoteIdentifier(view.name), tr.sql));
+            tables.removeDuplicates();
+            return views.emplace(view.name, std::move(tables)).first->second;
         } catch (const DataError& e) {
             // Say which saved query failed when the message does not already.
             const QString named = e.message().contains(QStringLiteral("“%1”").arg(view.name))
@@ -168,6 +198,7 @@ void Connection::close()
     d->db.reset();
     d->reader.reset();
     d->loaded.clear();
+    d->views.clear();
     d->viewErrors.clear();
     d->queryRows.reset();
     d->catalogue = {};
@@ -205,7 +236,7 @@ QStringList Connection::getFieldNames(const QString& table) const
     // rebuilt lists none; running it reports why.
     try {
         QStringList stack;
-        d->ensure(t->name, stack);
+        d->createView(*t, stack);
         sqlite::Statement st = sqlite::prepare(d->database(), QStringLiteral("SELECT * FROM %1").arg(jetsql::quoteIdentifier(t->name)));
         for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
             names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
@@ -220,9 +251,8 @@ std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
     d->requireOpen();
     sqlite3* db = d->database();
     const jetsql::Translation tr = d->translate(jetSql);
-    QStringList stack;
     for (const QString& name : tr.tables)
-        d->ensure(name, stack);
+        d->ensure(name);
     sqlite::Statement st = sqlite::prepare(db, tr.sql);
     if (!sqlite3_stmt_readonly(st.get()))
         throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));

@@ -152,6 +152,19 @@ TEST_F(SchemaEdge, SavedQueryRunsWithItsJoinAndOrder)
               QStringList({"id", "name", "order_id", "order_date", "amount", "paid"}));
 }
 
+TEST(SavedQueryColumns, ListedBeforeAnyRowsAreReadThenTheQueryRunsWhole)
+{
+    // Listing a saved query's columns creates it on empty tables; its tables'
+    // rows still come in when a statement reads it.
+    const auto c = openFile("schema-edge.mdb");
+    EXPECT_EQ(c->getFieldNames("CUSTOMERORDERS"), QStringList({"id", "name", "order_id", "order_date", "amount", "paid"}));
+    Query q;
+    q.setConnection(c.get());
+    q.setSql("select * from CustomerOrders");
+    q.open();
+    EXPECT_EQ(editColumn(q, "order_id"), QStringList({"7", "1", "2", "3", "4", "5", "6", "8", "11", "12"}));
+}
+
 TEST_F(SchemaEdge, WritesAreRefusedAndChangeNothing)
 {
     const char* writes[] = {
