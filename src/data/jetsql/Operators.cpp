@@ -53,13 +53,18 @@ void divisionByZero(sqlite3_context* ctx)
     resultError(ctx, QStringLiteral("被零除。"));
 }
 
-void concat(sqlite3_context* ctx, int, sqlite3_value** a)
+// a & b & ...: Null only when every operand is.
+void concat(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
-    if (isNull(a[0]) && isNull(a[1])) {
-        sqlite3_result_null(ctx);
-        return;
+    QString s;
+    bool allNull = true;
+    for (int i = 0; i < argc; ++i) {
+        allNull = allNull && isNull(a[i]);
+        s += valueText(a[i]);
     }
-    resultText(ctx, valueText(a[0]) + valueText(a[1]));
+    if (allNull)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, s);
 }
 
 void addNumbers(sqlite3_context* ctx, sqlite3_value* x, sqlite3_value* y, bool subtract, const char* op)
@@ -209,7 +214,7 @@ void power(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void registerOperators(sqlite3* db)
 {
-    addScalar(db, "jet_concat", 2, concat);
+    addScalar(db, "jet_concat", -1, concat);
     addScalar(db, "jet_add", 2, add);
     addScalar(db, "jet_sub", 2, sub);
     addScalar(db, "jet_div", 2, divide);

@@ -717,12 +717,23 @@ Expr Parser::quantified(const QString& left, const QString& op, bool all)
         : QStringLiteral("(CASE WHEN %2 = 1 THEN 1 WHEN %1 = 0 THEN 0 WHEN %2 = 0 AND %3 = %1 THEN 0 END)").arg(rows, test, values));
 }
 
+// A chain of & is one call of jet_concat with all its operands (a call
+// nested inside another for each & would soon be deeper than SQLite's
+// parser stack), spread over calls of at most 100 arguments.
 Expr Parser::concat()
 {
     Expr l = additive();
+    if (!peek().isSymbol("&"))
+        return l;
+    QStringList operands{value(l)};
     while (acceptSymbol("&"))
-        l = {QStringLiteral("jet_concat(") + value(l) + QStringLiteral(", ") + value(additive()) + u')' + kCollate};
-    return l;
+        operands << value(additive());
+    constexpr qsizetype kArgs = 100; // SQLite takes up to 127
+    QString call = QStringLiteral("jet_concat(") + operands.mid(0, kArgs).join(QStringLiteral(", ")) + u')';
+    for (qsizetype i = kArgs; i < operands.size(); i += kArgs - 1)
+        call = QStringLiteral("jet_concat(") + call + QStringLiteral(", ")
+            + operands.mid(i, kArgs - 1).join(QStringLiteral(", ")) + u')';
+    return {call + kCollate};
 }
 
 Expr Parser::additive()

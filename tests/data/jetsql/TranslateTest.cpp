@@ -225,6 +225,23 @@ TEST(Translate, RunsAHundredConditionsJoinedByAndOrByOr)
               QStringLiteral("2;5"));
 }
 
+TEST(Translate, JoinsALongChainOfAmpersands)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    QStringList operands, expected;
+    for (int i = 0; i < 250; ++i) {
+        operands << (i % 3 == 0 ? QStringLiteral("Null") : i % 3 == 1 ? QStringLiteral("name") : QString::number(i));
+        if (i % 3 != 0)
+            expected << (i % 3 == 1 ? QStringLiteral("Alice") : QString::number(i));
+    }
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT ") + operands.join(QStringLiteral(" & "))
+                            + QStringLiteral(" FROM Customers WHERE id = 1"))),
+              expected.join(QString()));
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT Null & Null & Null, Null & Null & 'x', 'A' & Null & 'b' = 'ab'"))),
+              QStringLiteral("<null>|x|-1"));
+}
+
 TEST(Translate, NamesComputedColumnsAsJetDoes)
 {
     TestDb db;
