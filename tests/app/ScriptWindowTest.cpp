@@ -240,10 +240,11 @@ TEST_F(ScriptWindow, CloseQuestionAnswers)
         EXPECT_EQ(w->Modified, c.modifiedAfter) << c.name;
         EXPECT_TRUE(dialogs.saveNames.empty()) << c.name;
         EXPECT_EQ(w->SqlEdit->toPlainText(), c.hasFile ? QStringLiteral("oldnew") : QStringLiteral("new")) << c.name;
-        if (!c.written.isEmpty())
+        if (!c.written.isEmpty()) {
             EXPECT_EQ(fileBytes(c.written), sorvane::app::encodeScript(w->SqlEdit->toPlainText())) << c.name;
-        else if (c.hasFile)
+        } else if (c.hasFile) {
             EXPECT_EQ(fileBytes(filePath), sorvane::app::encodeScript(QStringLiteral("old"))) << c.name;
+        }
     }
 }
 
