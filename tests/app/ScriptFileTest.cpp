@@ -1,15 +1,17 @@
 // The script file format, its reader and the save-as name rule.
 #include "app/ScriptFile.h"
 #include "data/DataError.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace sorvane::app;
+using sorvane::test::fileBytes;
+using sorvane::test::writeBytes;
 
 namespace {
 
@@ -19,20 +21,6 @@ QByteArray bytesOf(std::initializer_list<unsigned char> list)
     for (unsigned char c : list)
         b.append(char(c));
     return b;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void writeRaw(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -116,12 +104,12 @@ TEST(ScriptFileWrite, WritesAndReadsBack)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("脚本.sql"));
     writeScriptFile(path, QStringLiteral("a\nb"));
-    EXPECT_EQ(readAll(path), bytesOf({0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62, 0x00}));
+    EXPECT_EQ(fileBytes(path), bytesOf({0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62, 0x00}));
     EXPECT_EQ(readScriptFile(path), QStringLiteral("a\nb"));
 
     // An existing file is replaced whole, a longer one too.
     writeScriptFile(path, QString());
-    EXPECT_EQ(readAll(path), bytesOf({0xFF, 0xFE}));
+    EXPECT_EQ(fileBytes(path), bytesOf({0xFF, 0xFE}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("脚本.sql")});
 }
 
@@ -131,7 +119,7 @@ TEST(ScriptFileWrite, FailureNamesTheFileAndKeepsTheOldOne)
     ASSERT_TRUE(dir.isValid());
     // A plain file where a folder should be: refused even for root.
     const QString blocker = dir.filePath(QStringLiteral("notafolder"));
-    writeRaw(blocker, "keep");
+    writeBytes(blocker, "keep");
     struct Case {
         QString path;
     } cases[] = {
@@ -147,7 +135,7 @@ TEST(ScriptFileWrite, FailureNamesTheFileAndKeepsTheOldOne)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法"))) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(readAll(blocker), QByteArray("keep"));
+    EXPECT_EQ(fileBytes(blocker), QByteArray("keep"));
 }
 
 TEST(ScriptFileRead, MissingFileIsAnError)

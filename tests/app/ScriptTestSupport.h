@@ -1,6 +1,6 @@
 #pragma once
 // Reading and writing script files byte for byte, for the tests of the
-// script commands and the query window.
+// script file format, the script commands and the query window.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
