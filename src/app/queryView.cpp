@@ -20,21 +20,6 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-namespace {
-
-// "宋体" at a 12-pixel height, falling back to an installed CJK font.
-QFont songTiFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPixelSize(12);
-    return font;
-}
-
-} // namespace
-
 TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
                      sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     : QMdiSubWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::ViewForm>())
@@ -48,7 +33,9 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     SqlEdit = ui_->SqlEdit;
     Splitter1 = ui_->Splitter1;
     DBGrid = ui_->DBGrid;
-    SqlEdit->setFont(songTiFont());
+    // The grid comes with its fonts (data "宋体" 12 px, titles 11 px, each
+    // with its fallbacks); the editor takes the same data font.
+    SqlEdit->setFont(DBGrid->font());
     {
         using sorvane::grid::GridOption;
         DBGrid->setDialogs(&dialogs_);
@@ -58,11 +45,6 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
                            | GridOption::dgMultiSelect);
         DBGrid->setReadOnly(true);
         DBGrid->setFixedColor(QColor(192, 192, 192));
-        DBGrid->setFont(songTiFont());
-        QFont title;
-        title.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
-        title.setPixelSize(11);
-        DBGrid->setTitleFont(title);
         DBGrid->setGoPoupMenu(true);
         DBGrid->YFixedCols = 0;
         DBGrid->YLockedCols = 0;
