@@ -172,6 +172,17 @@ void changeCase(sqlite3_context* ctx, int, sqlite3_value** a)
     resultText(ctx, Upper ? s.toUpper() : s.toLower());
 }
 
+// Space and String refuse, before building it, a text longer than SQLite
+// takes for a value (each code unit is at least one byte of UTF-8): a
+// mistyped Space(2000000000) would otherwise ask for gigabytes first.
+bool fitsInAValue(sqlite3_context* ctx, long long units)
+{
+    if (units <= sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))
+        return true;
+    sqlite3_result_error_toobig(ctx);
+    return false;
+}
+
 void space(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     long long n = 0;
@@ -179,6 +190,8 @@ void space(sqlite3_context* ctx, int, sqlite3_value** a)
         return;
     if (n < 0)
         return resultError(ctx, invalidArgument("Space"));
+    if (!fitsInAValue(ctx, n))
+        return;
     resultText(ctx, QString(n, u' '));
 }
 
@@ -205,6 +218,8 @@ void string(sqlite3_context* ctx, int, sqlite3_value** a)
             return resultError(ctx, invalidArgument("String"));
         unit = QChar(static_cast<char16_t>(code));
     }
+    if (!fitsInAValue(ctx, n * unit.size()))
+        return;
     resultText(ctx, unit.repeated(n));
 }
 

@@ -288,6 +288,9 @@ const ErrorCase kErrors[] = {
     {"Year('abc')", "类型不匹配"},
     {"CDate('abc')", "类型不匹配"},
     {"Asc('')", "Asc 的参数无效"},
+    // longer than any SQLite value: refused before it is built
+    {"Len(Space(2000000000))", "too big"},
+    {"Len(String(2000000000, '好'))", "too big"},
 };
 INSTANTIATE_TEST_SUITE_P(Jet, FunctionError, ::testing::ValuesIn(kErrors));
 
