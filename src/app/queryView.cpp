@@ -4,7 +4,6 @@
 #include "ConnectionInfo.h"
 #include "ErrorBoundary.h"
 #include "PathText.h"
-#include "data/DataError.h"
 #include "data/Query.h"
 #include "dialogs/Dialogs.h"
 #include "grid/YDBgrid.h"
@@ -144,14 +143,10 @@ int TViewForm::ExecuteSql()
         Query->open();
         result = Query->recordCount();
         DBGrid->AutoSizeColumns();
-    } catch (const sorvane::data::DataError& e) {
-        Query->close();
-        result = 0;
-        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + e.message());
     } catch (const std::exception& e) {
         Query->close();
         result = 0;
-        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + QString::fromUtf8(e.what()));
+        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + failureText(e));
     }
     return result;
 }
