@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -62,6 +64,10 @@ bool WheelPaging::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Wheel)
         return QObject::eventFilter(watched, event);
+    // File dialogs are the system's own dialogs in spirit: their lists keep
+    // the wheel, as they would outside the program.
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && qobject_cast<QFileDialog*>(widget->window()))
+        return false;
     bool handled = false;
     // Go over a copy and look each window up again: a window freed while the
     // event is handled must not be reached, nor this hook once it is gone.

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QFileDialog>
 #include <QWheelEvent>
 
 using sorvane::dialogs::ScriptedDialogs;
@@ -591,6 +592,18 @@ TEST_F(MainRoad, WheelPagesTheFocusedGridAndIsConsumed)
     wheel(w->SqlEdit->viewport(), -120);
     EXPECT_EQ(w->SqlEdit->verticalScrollBar()->value(), scroll);
     EXPECT_EQ(w->Query->recNo(), recNo);
+
+    // A file dialog's own lists keep the wheel while query windows are open.
+    {
+        QFileDialog dialog;
+        auto* scroller = new QPlainTextEdit(&dialog);
+        scroller->setPlainText(lines);
+        scroller->resize(200, 100);
+        dialog.show();
+        scroller->show();
+        wheel(scroller->viewport(), -120);
+        EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
+    }
 
     // Once no query window is open the hook is gone and the wheel is normal.
     EXPECT_TRUE(WheelPaging::installed());
