@@ -1,5 +1,7 @@
 #include "ConnectionInfo.h"
 
+#include "ErrorBoundary.h"
+
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "dialogs/Dialogs.h"
@@ -43,13 +45,6 @@ public:
 private:
     std::vector<QString> names_;
 };
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* dataError = dynamic_cast<const sorvane::data::DataError*>(&e))
-        return dataError->message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -111,7 +106,7 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
         // Nothing of a failed load survives: the connection (and its reader)
         // is closed before the error goes on.
         Connection->close();
-        dialogs.information(QStringLiteral("数据库连接失败\r\n") + messageOf(e));
+        dialogs.information(QStringLiteral("数据库连接失败\r\n") + failureText(e));
         throw;
     }
 }
