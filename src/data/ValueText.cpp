@@ -85,9 +85,17 @@ QString fixedText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return doubleText(value, false);
+    // to_chars writes what printf's %.*f writes, several times faster: the
+    // column widths ask for the text of every row.
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    QString s = QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    QString s;
+    if (r.ec == std::errc()) {
+        s = QString::fromLatin1(buf, r.ptr - buf);
+    } else {  // longer than the buffer: cut, as printf does
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+        s = QString::fromLatin1(buf);
+    }
     // -0.0000 after rounding is zero.
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
         s.remove(0, 1);
