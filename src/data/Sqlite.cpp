@@ -17,12 +17,15 @@ QString chineseMessage(const QString& raw)
         {"^misuse of aggregate(?: function)?:? (.+)\\(\\)$", "聚合函数“%1”用得不对"},
         {"^near \"(.+)\": syntax error$", "SQL 语法错误，位于“%1”附近"},
         {"^(?:integer|string or blob) overflow$", "数值超出范围"},
+        {"^parser stack overflow$", "SQL 语句嵌套过深或条件过多，无法执行"},
     };
     for (const Pattern& p : patterns) {
         const QRegularExpression re(QString::fromLatin1(p.english));
         const auto m = re.match(raw);
-        if (m.hasMatch())
-            return QString::fromUtf8(p.chinese).arg(m.captured(m.lastCapturedIndex() >= 1 ? 1 : 0));
+        if (m.hasMatch()) {
+            const QString shown = QString::fromUtf8(p.chinese);
+            return m.lastCapturedIndex() >= 1 ? shown.arg(m.captured(1)) : shown;
+        }
     }
     return QStringLiteral("执行查询时出错：%1").arg(raw);
 }

@@ -15,6 +15,7 @@ TEST(SqliteMessage, NamesTheObjectInChinese)
         {"no such function: foo", "未知的函数“foo”"},
         {"ambiguous column name: id", "字段名“id”不明确：它属于多个表"},
         {"near \"FROM\": syntax error", "SQL 语法错误，位于“FROM”附近"},
+        {"parser stack overflow", "SQL 语句嵌套过深或条件过多，无法执行"},
         {"something else", "执行查询时出错：something else"},
     };
     for (const Case& c : cases)
