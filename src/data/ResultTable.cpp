@@ -342,7 +342,7 @@ void ResultBuilder::textsToDates(int column)
     for (std::size_t r = 0; r < c.tags.size(); ++r) {
         if (c.tags[r] != Tag::Text)
             continue;
-        const auto t = fromIsoText(std::string(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length));
+        const auto t = fromIsoText(std::string_view(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length));
         if (t) {
             c.tags[r] = Tag::Date;
             c.cells[r].i = dateSeconds(*t);
