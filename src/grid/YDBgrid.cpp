@@ -701,12 +701,25 @@ void TYDBgrid::reselect(const std::vector<Bookmark>& bookmarks)
 {
     if (!dataSet_ || model_->columnCount() == 0)
         return;
-    QItemSelection selection;
-    const int last = model_->columnCount() - 1;
+    std::vector<int> rows;
+    rows.reserve(bookmarks.size());
     for (Bookmark b : bookmarks) {
         const int row = dataSet_->rowOf(b);
         if (row >= 0)
-            selection.select(model_->index(row, 0), model_->index(row, last));
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    // Each run of neighbouring rows is one range: Qt's selection compares
+    // and paints range by range, and every row of a big result as a range of
+    // its own would take minutes. Select all stays a single range.
+    QItemSelection selection;
+    const int last = model_->columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+            ++end;
+        selection.select(model_->index(rows[i], 0), model_->index(rows[end - 1], last));
+        i = end;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }

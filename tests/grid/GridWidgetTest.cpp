@@ -392,6 +392,31 @@ TEST_F(GridWidget, SortingKeepsTheSelectedRecords)
     EXPECT_EQ(clipboard(), QByteArray("c\r\n"));
 }
 
+TEST_F(GridWidget, SortingABigResultWithEveryRowSelectedKeepsOneRange)
+{
+    // Rows in a shuffled order, so that the sort moves nearly every one.
+    std::vector<QStringList> rows;
+    constexpr int n = 100000;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({QStringLiteral("%1").arg((i * 7919) % n, 6, 10, QLatin1Char('0'))});
+    ds.openResult(textResult({"K"}, rows));
+    grid.SelectAllClick();
+    grid.TitleClick(0);
+    EXPECT_EQ(grid.selectionModel()->selection().size(), 1);
+    EXPECT_EQ(grid.selectedBookmarks().size(), size_t(n));
+    EXPECT_EQ(grid.model()->data(cell(0, 0)).toString(), "000000");
+
+    // Scattered records stay selected as the runs they now form.
+    grid.clearSelection();
+    for (int r : {0, 1, 2, 10})
+        grid.selectRowAt(r); // "000000".."000002", "000010"
+    grid.TitleClick(0);      // descending
+    EXPECT_EQ(grid.selectionModel()->selection().size(), 2);
+    setCurrent(0, 0);
+    grid.CopyClick();
+    EXPECT_EQ(clipboard(), QByteArray("000010\r\n000002\r\n000001\r\n000000\r\n"));
+}
+
 // --- copying and selecting ------------------------------------------------------------
 
 TEST_F(GridWidget, TenBytesOfCopyRowsAndThreeOfCopy)
