@@ -4,6 +4,7 @@
 #include "ConnectionInfo.h"
 #include "ErrorBoundary.h"
 #include "PathText.h"
+#include "data/JetName.h"
 #include "data/Query.h"
 #include "dialogs/Dialogs.h"
 #include "grid/YDBgrid.h"
@@ -106,12 +107,8 @@ TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& t
                                      QWidget* parent)
 {
     auto form = std::make_unique<TViewForm>(database, windowName, dialogs, parent);
-    // The name as a bracketed identifier; a "]" inside is doubled so the name
-    // can never end the identifier early.
-    QString quoted = tableName;
-    quoted.replace(QLatin1Char(']'), QStringLiteral("]]"));
     form->SqlEdit->clear();
-    form->SqlEdit->setPlainText(QStringLiteral("select * from [") + quoted + QLatin1Char(']'));
+    form->SqlEdit->setPlainText(QStringLiteral("select * from ") + sorvane::data::bracketedName(tableName));
     form->ExecuteSql();
     return form.release();
 }

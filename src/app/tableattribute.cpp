@@ -1,6 +1,7 @@
 #include "tableattribute.h"
 #include "ui_tableattribute.h"
 
+#include "data/JetName.h"
 #include "data/Query.h"
 
 #include <QFont>
@@ -24,9 +25,7 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text)
 
 QString TTableAttributeForm::statementFor(const QString& tableName)
 {
-    QString name = tableName;
-    name.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QStringLiteral("select * from [") + name + QLatin1Char(']');
+    return QStringLiteral("select * from ") + sorvane::data::bracketedName(tableName);
 }
 
 TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connection& connection,

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the rebuild steps.
 #include "data/DataError.h"
+#include "data/JetName.h"
 
 #include <QString>
 
@@ -9,9 +10,7 @@ namespace sorvane::data::savedquery {
 // A name as a Jet identifier: [name], a closing bracket doubled.
 inline QString bracketed(const QString& name)
 {
-    QString escaped = name;
-    escaped.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + escaped + QLatin1Char(']');
+    return bracketedName(name);
 }
 
 // The definition of a saved query does not hold together; names the query and
