@@ -139,7 +139,9 @@ int widestEditText(const data::DataSet& ds, int field, const QFont& font)
     // Shaping takes a lock per font face, so more threads than a few only
     // repeat each other's cache misses.
     const int threads = std::clamp(rows / RowsPerThread, 1, std::min(hw, 4));
-    const DigitClasses classes = digitClasses(QFontMetrics(font));
+    // Finding the classes shapes some 3,400 pairs of characters, more than a
+    // small result has texts: those are simply measured one by one.
+    const DigitClasses classes = rows >= RowsPerThread ? digitClasses(QFontMetrics(font)) : DigitClasses{};
     if (threads == 1)
         return widestInRows(ds, field, font, classes, 0, rows);
 
