@@ -1,7 +1,6 @@
 #include "grid/GridPainter.h"
 
 #include <QApplication>
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 
