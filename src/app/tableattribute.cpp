@@ -2,6 +2,7 @@
 #include "ui_tableattribute.h"
 
 #include "data/JetName.h"
+#include "grid/GridFonts.h"
 #include "data/Query.h"
 
 #include <QFont>
@@ -38,11 +39,7 @@ TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connecti
     StringGrid1 = ui_->StringGrid1;
     setModal(true);
 
-    QFont font(QStringLiteral("SimSun"));
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(sorvane::grid::dataFont());
 
     const int widths[] = {87, 91, 64, 61, 57};
     for (int c = 0; c < 5; ++c)

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "grid/ColumnWidths.h"
 #include "grid/FrozenColumns.h"
+#include "grid/GridFonts.h"
 #include "grid/GridModel.h"
 
 #include <QAction>
@@ -30,24 +31,6 @@ const QColor LeftColumnColor(255, 255, 255);
 const QString AutoSizeFailed = QStringLiteral("自动调整数据列宽失败!");
 const QString FreezeFailed = QStringLiteral("冻结列数大于或小于表中的列数，冻结失败!");
 constexpr int IndicatorWidth = 12;
-
-QFont dataFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(12);
-    return f;
-}
-
-QFont titleFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(11);
-    return f;
-}
 
 // Resumes a data set's notifications on every path out of a scope.
 class ControlsDisabled {
