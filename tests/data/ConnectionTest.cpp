@@ -223,8 +223,9 @@ TEST(Connection, TypesFieldDefsAndTexts)
         EXPECT_EQ(fieldTypeName(got[i].dataType), fieldTypeName(defs[i].type)) << defs[i].name;
         EXPECT_EQ(got[i].size, defs[i].size) << defs[i].name;
         EXPECT_EQ(got[i].precision, defs[i].precision) << defs[i].name;
-        if (i != 0)
+        if (i != 0) {
             EXPECT_EQ(got[i].required, defs[i].required) << defs[i].name;
+        }
     }
 
     // Rows 1-5 (minimum, maximum, ordinary, zeros, small and odd).

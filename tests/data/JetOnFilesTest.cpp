@@ -447,8 +447,9 @@ TEST_F(JetOnNwind, SavedSelectQueriesRebuildWithTheirRows)
     for (const auto& c : cases) {
         const std::string count = rowsOf(*connection, QStringLiteral("SELECT Count(*) FROM [%1]").arg(QString::fromUtf8(c.view)));
         EXPECT_EQ(count, std::to_string(c.rows)) << c.view;
-        if (c.sameAs)
+        if (c.sameAs) {
             EXPECT_EQ(rowsOf(*connection, c.sameAs), std::to_string(c.rows)) << c.sameAs;
+        }
     }
 }
 
