@@ -2,6 +2,4 @@
 # a reader process (no SQLite), best of RUNS.
 add_executable(sorvane-reader-bench ${CMAKE_CURRENT_SOURCE_DIR}/reader/ReaderBench.cpp)
 target_link_libraries(sorvane-reader-bench PRIVATE sorvane_mdbclient)
-if(TARGET sorvane-mdbreader)
-  add_dependencies(sorvane-reader-bench sorvane-mdbreader)
-endif()
+add_dependencies(sorvane-reader-bench sorvane-mdbreader)

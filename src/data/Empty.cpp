@@ -1,1 +1,0 @@
-// Stands in for a part that has no sources yet.
