@@ -1,0 +1,2 @@
+// Placeholder unit so the library has a translation unit from the start.
+#include "jetfile/PageStore.h"
