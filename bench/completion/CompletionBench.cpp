@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QStringListModel>
 #include <QRandomGenerator>
+#include <QStringListModel>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -99,8 +99,8 @@ int main(int argc, char** argv)
 
         int offered = 0;
         const Timing t = timeKey(form, c.letter, 15, offered);
-        std::printf("%-32s vocabulary %d, offered %d: median %.2f ms, worst %.2f ms\n", c.name, count,
-                    offered, t.median, t.worst);
+        std::printf("%-32s vocabulary %d, offered %d: median %.2f ms, worst %.2f ms\n", c.name, count, offered,
+                    t.median, t.worst);
     }
     return 0;
 }

@@ -35,10 +35,7 @@ QString peakMemory()
     return QStringLiteral("?");
 }
 
-void put(std::string& out, const QString& text)
-{
-    out += text.toUtf8().toStdString();
-}
+void put(std::string& out, const QString& text) { out += text.toUtf8().toStdString(); }
 
 } // namespace
 
@@ -107,8 +104,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         const qint64 printMs = timer.elapsed();
         std::fprintf(stderr, "load %lld ms, query %lld ms, print %lld ms, peak memory %s\n",
-                     static_cast<long long>(loadMs), static_cast<long long>(queryMs),
-                     static_cast<long long>(printMs), peakMemory().toUtf8().constData());
+                     static_cast<long long>(loadMs), static_cast<long long>(queryMs), static_cast<long long>(printMs),
+                     peakMemory().toUtf8().constData());
         return 0;
     } catch (const sorvane::data::DataError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

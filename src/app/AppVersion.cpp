@@ -17,8 +17,7 @@ constexpr std::uint32_t word(unsigned high, unsigned low)
 } // namespace
 
 // The record itself; "used" keeps it in every executable that links this file.
-extern "C" __attribute__((used, section(".sorvane.version")))
-const std::uint32_t sorvaneFixedFileVersion[5] = {
+extern "C" __attribute__((used, section(".sorvane.version"))) const std::uint32_t sorvaneFixedFileVersion[5] = {
     kSignature,
     word(SORVANE_VERSION_MAJOR, SORVANE_VERSION_MINOR),
     word(SORVANE_VERSION_PATCH, SORVANE_VERSION_TWEAK),
@@ -66,8 +65,7 @@ std::optional<FixedFileVersion> readFixedFileVersion(const QString& executablePa
         if (!sectionHeader(i, section) || section.sh_name >= names.sh_size)
             continue;
         char name[sizeof kSectionName] = {};
-        if (!file.seek(qint64(names.sh_offset + section.sh_name))
-            || file.read(name, sizeof name) != qint64(sizeof name)
+        if (!file.seek(qint64(names.sh_offset + section.sh_name)) || file.read(name, sizeof name) != qint64(sizeof name)
             || std::memcmp(name, kSectionName, sizeof name) != 0)
             continue;
         std::uint32_t record[5] = {};

@@ -6,8 +6,8 @@
 #include <optional>
 
 struct FixedFileVersion {
-    std::uint32_t fileVersionMS = 0;    // major << 16 | minor
-    std::uint32_t fileVersionLS = 0;    // release << 16 | build
+    std::uint32_t fileVersionMS = 0; // major << 16 | minor
+    std::uint32_t fileVersionLS = 0; // release << 16 | build
     std::uint32_t productVersionMS = 0;
     std::uint32_t productVersionLS = 0;
 };

@@ -11,8 +11,7 @@ qsizetype unitsOfFirst(QStringView text, qsizetype characters)
 {
     qsizetype units = 0;
     for (; characters > 0 && units < text.size(); --characters) {
-        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size()
-            && text[units + 1].isLowSurrogate();
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
         units += pair ? 2 : 1;
     }
     return units;
@@ -75,10 +74,7 @@ QStringList matches(const QStringList& vocabulary, const QString& word)
     return found;
 }
 
-QPoint listPosition(int column, int line)
-{
-    return QPoint(column * 7 + 10, line * 12 + 20);
-}
+QPoint listPosition(int column, int line) { return QPoint(column * 7 + 10, line * 12 + 20); }
 
 QString replacedLine(const QString& line, const QString& word, const QString& entry)
 {

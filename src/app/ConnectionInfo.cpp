@@ -48,15 +48,9 @@ private:
 
 } // namespace
 
-QString upperName(const QString& name)
-{
-    return QLocale::system().toUpper(name);
-}
+QString upperName(const QString& name) { return QLocale::system().toUpper(name); }
 
-int compareNames(const QString& a, const QString& b)
-{
-    return nameCollator().compare(a, b);
-}
+int compareNames(const QString& a, const QString& b) { return nameCollator().compare(a, b); }
 
 QString TConnectionInfo::connectionStringFor(const QString& fileName)
 {
@@ -71,8 +65,7 @@ QString TConnectionInfo::connectionStringFor(const QString& fileName)
 
 TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& keywords,
                                  sorvane::dialogs::Dialogs& dialogs)
-    : Connection(std::make_unique<sorvane::data::Connection>())
-    , FileName(fileName)
+    : Connection(std::make_unique<sorvane::data::Connection>()), FileName(fileName)
 {
     Connection->setLoginPrompt(false);
     Connection->setConnectionString(connectionStringFor(fileName));

@@ -7,8 +7,12 @@
 #include <memory>
 #include <vector>
 
-namespace sorvane::data { class Connection; }
-namespace sorvane::dialogs { class Dialogs; }
+namespace sorvane::data {
+class Connection;
+}
+namespace sorvane::dialogs {
+class Dialogs;
+}
 class TSQLKeyWords;
 
 class TFieldInfo {
@@ -33,9 +37,9 @@ public:
     TConnectionInfo& operator=(const TConnectionInfo&) = delete;
 
     std::unique_ptr<sorvane::data::Connection> Connection; // open, shared by the windows on it
-    QString FileName;                 // the path exactly as given
-    std::vector<TTableInfo> Tables;   // in the connection's catalogue order
-    QStringList WordList;             // sorted by the locale's case-insensitive collation
+    QString FileName;                                      // the path exactly as given
+    std::vector<TTableInfo> Tables;                        // in the connection's catalogue order
+    QStringList WordList;                                  // sorted by the locale's case-insensitive collation
 
     // The connection string for a file: the provider's fixed text, the
     // password from the SORVANE_DB_PASSWORD setting (empty when unset), and

@@ -6,7 +6,9 @@
 #include <exception>
 #include <functional>
 
-namespace sorvane::dialogs { class Dialogs; }
+namespace sorvane::dialogs {
+class Dialogs;
+}
 
 void runGuarded(sorvane::dialogs::Dialogs& dialogs, const std::function<void()>& handler);
 

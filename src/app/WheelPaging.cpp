@@ -39,10 +39,7 @@ WheelPaging::Registration WheelPaging::install(TViewForm* form)
     return Registration(form);
 }
 
-bool WheelPaging::installed()
-{
-    return hook != nullptr;
-}
+bool WheelPaging::installed() { return hook != nullptr; }
 
 void WheelPaging::remove(TViewForm* form)
 {

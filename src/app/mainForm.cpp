@@ -12,10 +12,10 @@
 #include "sqlKeywords.h"
 #include "ui_mainForm.h"
 
-#include <QCloseEvent>
 #include <QApplication>
-#include <QIcon>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,8 +52,7 @@ protected:
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -68,15 +67,9 @@ const QString kCredit = QStringLiteral("Access 数据库查询工具 · Sorvane 
 
 // The images live in this static library, so their resource is registered by
 // hand (at global scope, where the macro declares its function).
-static void initResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
+static void initResources() { Q_INIT_RESOURCE(icons); }
 
-QString GetAppVersion()
-{
-    return versionTextOf(QCoreApplication::applicationFilePath());
-}
+QString GetAppVersion() { return versionTextOf(QCoreApplication::applicationFilePath()); }
 
 TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::mainForm>())
@@ -192,7 +185,8 @@ TmainForm::~TmainForm()
 void TmainForm::wireCommands()
 {
     auto on = [this](QAction* action, void (TmainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     };
     on(Access1, &TmainForm::Access1Click);
     on(SQL2, &TmainForm::SQL2Click);
@@ -216,15 +210,11 @@ void TmainForm::wireCommands()
     on(ToolButton4->defaultAction(), &TmainForm::ToolButton4Click);
     on(ToolButton9->defaultAction(), &TmainForm::ToolButton9Click);
     on(ToolButton7->defaultAction(), &TmainForm::ToolButton7Click);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
-    });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos)); });
 }
 
-void TmainForm::RunGuarded(const std::function<void()>& handler)
-{
-    runGuarded(dialogs_, handler);
-}
+void TmainForm::RunGuarded(const std::function<void()>& handler) { runGuarded(dialogs_, handler); }
 
 void TmainForm::FormCreate()
 {
@@ -247,10 +237,7 @@ void TmainForm::N10Click() { ToolButton9->click(); }
 
 // --- arrangement -----------------------------------------------------------
 
-void TmainForm::ToolButton5Click()
-{
-    MdiArea->cascadeSubWindows();
-}
+void TmainForm::ToolButton5Click() { MdiArea->cascadeSubWindows(); }
 
 namespace {
 
@@ -270,22 +257,13 @@ void tile(QMdiArea* area, TileMode mode)
 
 } // namespace
 
-void TmainForm::ToolButton4Click()
-{
-    tile(MdiArea, TileMode::OneAboveTheOther);
-}
+void TmainForm::ToolButton4Click() { tile(MdiArea, TileMode::OneAboveTheOther); }
 
-void TmainForm::ToolButton9Click()
-{
-    tile(MdiArea, TileMode::SideBySide);
-}
+void TmainForm::ToolButton9Click() { tile(MdiArea, TileMode::SideBySide); }
 
 // --- exit and about ---------------------------------------------------------
 
-void TmainForm::N2Click()
-{
-    Terminate();
-}
+void TmainForm::N2Click() { Terminate(); }
 
 void TmainForm::N7Click() { ShowAbout(); }
 void TmainForm::ToolButton7Click() { ShowAbout(); }
@@ -363,10 +341,7 @@ TViewForm* TmainForm::ShowViewForm(TViewForm* form)
     return form;
 }
 
-TViewForm* TmainForm::ActiveQueryWindow() const
-{
-    return qobject_cast<TViewForm*>(MdiArea->currentSubWindow());
-}
+TViewForm* TmainForm::ActiveQueryWindow() const { return qobject_cast<TViewForm*>(MdiArea->currentSubWindow()); }
 
 std::vector<TViewForm*> TmainForm::QueryWindows() const
 {

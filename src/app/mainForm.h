@@ -19,8 +19,12 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class TConnectionInfo;
-namespace sorvane::dialogs { class Dialogs; }
-namespace Ui { class mainForm; }
+namespace sorvane::dialogs {
+class Dialogs;
+}
+namespace Ui {
+class mainForm;
+}
 
 class TmainForm : public QMainWindow {
     Q_OBJECT
@@ -37,23 +41,23 @@ public:
     // inside the top-level error boundary (RunGuarded).
     void Access1Click();
     void ToolButton1Click();
-    void SQL2Click();       // clicks ToolButton10
-    void SQL1Click();       // clicks ToolButton11
-    void N12Click();        // clicks ToolButton12
-    void N3Click();         // clicks ToolButton3
-    void N8Click();         // clicks ToolButton5
-    void N9Click();         // clicks ToolButton4
-    void N10Click();        // clicks ToolButton9
+    void SQL2Click();        // clicks ToolButton10
+    void SQL1Click();        // clicks ToolButton11
+    void N12Click();         // clicks ToolButton12
+    void N3Click();          // clicks ToolButton3
+    void N8Click();          // clicks ToolButton5
+    void N9Click();          // clicks ToolButton4
+    void N10Click();         // clicks ToolButton9
     void ToolButton5Click(); // cascade
     void ToolButton4Click(); // one above the other
     void ToolButton9Click(); // side by side
-    void N2Click();         // exit at once
+    void N2Click();          // exit at once
     void N7Click();
     void ToolButton7Click();
     void ShowAbout();
     void TreeView1DblClick();
     void N4Click();
-    void N11Click();        // table attributes
+    void N11Click();         // table attributes
     void ToolButton3Click(); // execute, timed
     void ExecuteActiveQuery();
     void ToolButton10Click(); // new query window
@@ -97,22 +101,22 @@ public:
     QAction* N7 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;
-    QAction* ToolButton2 = nullptr;  // separator
+    QAction* ToolButton2 = nullptr; // separator
     QToolButton* ToolButton10 = nullptr;
     QToolButton* ToolButton11 = nullptr;
     QToolButton* ToolButton12 = nullptr;
     QAction* ToolButton13 = nullptr; // separator
     QToolButton* ToolButton3 = nullptr;
-    QAction* ToolButton6 = nullptr;  // separator
+    QAction* ToolButton6 = nullptr; // separator
     QToolButton* ToolButton5 = nullptr;
     QToolButton* ToolButton4 = nullptr;
     QToolButton* ToolButton9 = nullptr;
-    QAction* ToolButton8 = nullptr;  // separator
+    QAction* ToolButton8 = nullptr; // separator
     QToolButton* ToolButton7 = nullptr;
     QTreeWidget* TreeView1 = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QLabel* StatusPanel0 = nullptr;  // StatusBar1's panel 0 (200 px): the time
-    QLabel* StatusPanel1 = nullptr;  // panel 1 (the rest): the record count
+    QLabel* StatusPanel0 = nullptr; // StatusBar1's panel 0 (200 px): the time
+    QLabel* StatusPanel1 = nullptr; // panel 1 (the rest): the record count
     QMdiArea* MdiArea = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* N4 = nullptr;

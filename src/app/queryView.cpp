@@ -15,13 +15,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QStringListModel>
 #include <QTextDocument>
-#include <QMouseEvent>
 #include <QWheelEvent>
 
-TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
-                     sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
+TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName, sorvane::dialogs::Dialogs& dialogs,
+                     QWidget* parent)
     : QMdiSubWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::ViewForm>())
 {
     // 1. The form description: editor, splitter, grid; the completion list
@@ -61,12 +61,9 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName,
     setTabOrder(ListBox1, DBGrid);
     setUpCompletion(*this);
 
-    connect(SqlEdit, &QPlainTextEdit::textChanged, this, [this] {
-        runGuarded(dialogs_, [this] { SqlEditChange(); });
-    });
-    connect(ListBox1, &QAbstractItemView::doubleClicked, this, [this] {
-        runGuarded(dialogs_, [this] { ListBox1DblClick(); });
-    });
+    connect(SqlEdit, &QPlainTextEdit::textChanged, this, [this] { runGuarded(dialogs_, [this] { SqlEditChange(); }); });
+    connect(ListBox1, &QAbstractItemView::doubleClicked, this,
+            [this] { runGuarded(dialogs_, [this] { ListBox1DblClick(); }); });
     SqlEdit->installEventFilter(this);
     SqlEdit->viewport()->installEventFilter(this);
     ListBox1->installEventFilter(this);
@@ -102,9 +99,8 @@ TViewForm::~TViewForm()
     delete client_;
 }
 
-TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& tableName,
-                                     const QString& windowName, sorvane::dialogs::Dialogs& dialogs,
-                                     QWidget* parent)
+TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& tableName, const QString& windowName,
+                                     sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
 {
     auto form = std::make_unique<TViewForm>(database, windowName, dialogs, parent);
     form->SqlEdit->clear();
@@ -206,17 +202,10 @@ void TViewForm::closeEvent(QCloseEvent* event)
         TCloseAction action = TCloseAction::Free;
         FormClose(action);
         switch (action) {
-        case TCloseAction::None:
-            return;
-        case TCloseAction::Hide:
-            hide();
-            return;
-        case TCloseAction::Minimize:
-            showMinimized();
-            return;
-        case TCloseAction::Free:
-            closing = true;
-            return;
+        case TCloseAction::None: return;
+        case TCloseAction::Hide: hide(); return;
+        case TCloseAction::Minimize: showMinimized(); return;
+        case TCloseAction::Free: closing = true; return;
         }
     });
     if (!closing) {

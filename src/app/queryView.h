@@ -16,11 +16,19 @@ class QStringListModel;
 class QSplitter;
 class QWidget;
 class TConnectionInfo;
-namespace sorvane::grid { class TYDBgrid; }
+namespace sorvane::grid {
+class TYDBgrid;
+}
 using sorvane::grid::TYDBgrid;
-namespace sorvane::data { class Query; }
-namespace sorvane::dialogs { class Dialogs; }
-namespace Ui { class ViewForm; }
+namespace sorvane::data {
+class Query;
+}
+namespace sorvane::dialogs {
+class Dialogs;
+}
+namespace Ui {
+class ViewForm;
+}
 
 // What closing a window does, as its close handler decides.
 enum class TCloseAction { None, Hide, Free, Minimize };
@@ -30,12 +38,11 @@ class TViewForm : public QMdiSubWindow {
 public:
     // Construction steps of an empty window, or of one that shows the script
     // named by windowName. The database and the dialogs must outlive the window.
-    TViewForm(TConnectionInfo* database, const QString& windowName,
-              sorvane::dialogs::Dialogs& dialogs, QWidget* parent = nullptr);
+    TViewForm(TConnectionInfo* database, const QString& windowName, sorvane::dialogs::Dialogs& dialogs,
+              QWidget* parent = nullptr);
     // A table window: the table's select statement in the editor, already run.
-    static TViewForm* CreateForTable(TConnectionInfo* database, const QString& tableName,
-                                     const QString& windowName, sorvane::dialogs::Dialogs& dialogs,
-                                     QWidget* parent = nullptr);
+    static TViewForm* CreateForTable(TConnectionInfo* database, const QString& tableName, const QString& windowName,
+                                     sorvane::dialogs::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TViewForm() override;
 
     // The editor's whole text exactly as typed, lines separated by "\n".
@@ -75,9 +82,9 @@ public:
     // Controls (object names as the components are called).
     QPlainTextEdit* SqlEdit = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QListView* ListBox1 = nullptr;     // parented to the window's client widget
+    QListView* ListBox1 = nullptr; // parented to the window's client widget
     TYDBgrid* DBGrid = nullptr;
-    TFileDialogSettings SaveDialog1;  // used through dialogs()
+    TFileDialogSettings SaveDialog1; // used through dialogs()
 
     // Fields.
     std::unique_ptr<sorvane::data::Query> Query; // DataSource1's data set
@@ -85,7 +92,7 @@ public:
     QStringListModel* CompletionItems = nullptr; // the entries of ListBox1 (its model)
     QString FileName;
     bool HasFile = false;
-    TConnectionInfo* ConnectionInfo = nullptr;  // not owned
+    TConnectionInfo* ConnectionInfo = nullptr; // not owned
     bool Modified = false;
 
     sorvane::dialogs::Dialogs& dialogs() const { return dialogs_; }

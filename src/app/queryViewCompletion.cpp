@@ -14,8 +14,8 @@
 
 #include <QInputMethodEvent>
 #include <QListView>
-#include <QStringListModel>
 #include <QPlainTextDocumentLayout>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -174,10 +174,7 @@ void TViewForm::SqlEditKeyDown(int& key, Qt::KeyboardModifiers shift)
     }
 }
 
-void TViewForm::SqlEditMouseDown()
-{
-    ListBox1->hide();
-}
+void TViewForm::SqlEditMouseDown() { ListBox1->hide(); }
 
 void TViewForm::ListBox1KeyPress(QChar& key)
 {
@@ -194,10 +191,7 @@ void TViewForm::ListBox1KeyDown(int& key, Qt::KeyboardModifiers shift)
     }
 }
 
-void TViewForm::ListBox1DblClick()
-{
-    InsertCompletion();
-}
+void TViewForm::ListBox1DblClick() { InsertCompletion(); }
 
 void TViewForm::UpdateCompletionList()
 {

@@ -39,20 +39,11 @@ void TViewForm::SaveAs()
     Modified = false;
 }
 
-void TViewForm::WriteSqlFile(const QString& path)
-{
-    sorvane::app::writeScriptFile(path, EditorText());
-}
+void TViewForm::WriteSqlFile(const QString& path) { sorvane::app::writeScriptFile(path, EditorText()); }
 
-void TViewForm::SqlEditChange()
-{
-    Modified = true;
-}
+void TViewForm::SqlEditChange() { Modified = true; }
 
-void TViewForm::FormCloseQuery(bool& canClose)
-{
-    canClose = true;
-}
+void TViewForm::FormCloseQuery(bool& canClose) { canClose = true; }
 
 void TViewForm::FormClose(TCloseAction& action)
 {
@@ -70,12 +61,8 @@ void TViewForm::FormClose(TCloseAction& action)
         if (!Modified)
             action = TCloseAction::Free;
         return;
-    case sorvane::dialogs::Answer::No:
-        action = TCloseAction::Free;
-        return;
-    case sorvane::dialogs::Answer::Cancel:
-        action = TCloseAction::None;
-        return;
+    case sorvane::dialogs::Answer::No: action = TCloseAction::Free; return;
+    case sorvane::dialogs::Answer::Cancel: action = TCloseAction::None; return;
     }
 }
 

@@ -4,6 +4,7 @@ TSQLKeyWords* SQLKeyWordTable = nullptr;
 
 namespace {
 // The order is the table's own (not alphabetical); readers sort their copies.
+// clang-format off
 const char* const kWords[] = {
     "ACTION", "ADD", "AGGREGATE", "ALL", "ALTER", "AFTER", "AND", "AS", "ASC", "AVG", "AVG_ROW_LENGTH",
     "AUTO_INCREMENT", "BETWEEN", "BIGINT", "BIT", "BINARY", "BLOB", "BOOL", "BOTH", "BY", "CASCADE",
@@ -34,6 +35,7 @@ const char* const kWords[] = {
     "ZEROFILL"
 };
 } // namespace
+// clang-format on
 
 TSQLKeyWords::TSQLKeyWords()
 {

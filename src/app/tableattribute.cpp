@@ -2,8 +2,8 @@
 #include "ui_tableattribute.h"
 
 #include "data/JetName.h"
-#include "grid/GridFonts.h"
 #include "data/Query.h"
+#include "grid/GridFonts.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -31,8 +31,7 @@ QString TTableAttributeForm::statementFor(const QString& tableName)
 
 TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connection& connection,
                                          const QString& tableName)
-    : QDialog(owner)
-    , ui_(std::make_unique<Ui::TableAttributeForm>())
+    : QDialog(owner), ui_(std::make_unique<Ui::TableAttributeForm>())
 {
     ui_->setupUi(this);
     BitBtn1 = ui_->BitBtn1;
@@ -75,10 +74,7 @@ TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connecti
 
 TTableAttributeForm::~TTableAttributeForm() = default;
 
-void TTableAttributeForm::BitBtn1Click()
-{
-    accept();
-}
+void TTableAttributeForm::BitBtn1Click() { accept(); }
 
 void TTableAttributeForm::showEvent(QShowEvent* event)
 {

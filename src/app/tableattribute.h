@@ -6,8 +6,13 @@
 
 class QPushButton;
 class QTableWidget;
-namespace Ui { class TableAttributeForm; }
-namespace sorvane::data { class Connection; class Query; }
+namespace Ui {
+class TableAttributeForm;
+}
+namespace sorvane::data {
+class Connection;
+class Query;
+} // namespace sorvane::data
 
 class TTableAttributeForm : public QDialog {
     Q_OBJECT

@@ -131,7 +131,8 @@ struct Connection::State {
                     tables << used.name;
             }
             viewStack.removeLast();
-            sqlite::exec(database(), QStringLiteral("CREATE VIEW %1 AS %2").arg(jetsql::quoteIdentifier(view.name), tr.sql));
+            sqlite::exec(database(),
+                         QStringLiteral("CREATE VIEW %1 AS %2").arg(jetsql::quoteIdentifier(view.name), tr.sql));
             tables.removeDuplicates();
             return views.emplace(view.name, std::move(tables)).first->second;
         } catch (const DataError& e) {
@@ -237,7 +238,8 @@ QStringList Connection::getFieldNames(const QString& table) const
     try {
         QStringList stack;
         d->createView(*t, stack);
-        sqlite::Statement st = sqlite::prepare(d->database(), QStringLiteral("SELECT * FROM %1").arg(jetsql::quoteIdentifier(t->name)));
+        sqlite::Statement st = sqlite::prepare(
+            d->database(), QStringLiteral("SELECT * FROM %1").arg(jetsql::quoteIdentifier(t->name)));
         for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
             names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
     } catch (const DataError&) {

@@ -24,7 +24,7 @@ public:
     // so that a ';' or '=' in a path or password cannot set another attribute.
     void setConnectionString(const QString& connectionString);
     QString connectionString() const;
-    void setLoginPrompt(bool on);  // kept for its callers; no prompt is ever shown
+    void setLoginPrompt(bool on); // kept for its callers; no prompt is ever shown
     bool loginPrompt() const;
 
     // Quotes one connection-string value: "value" with any " doubled.
@@ -36,7 +36,7 @@ public:
     void open();
     void close();
     bool connected() const;
-    QString fileName() const;   // the Data Source of the open connection
+    QString fileName() const; // the Data Source of the open connection
 
     // Names of the catalogue's entries of type "TABLE", "VIEW" and, when asked,
     // "SYSTEM TABLE", in catalogue order.

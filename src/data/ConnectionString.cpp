@@ -15,7 +15,8 @@ std::vector<ConnectionAttribute> parseConnectionString(const QString& text)
         if (eq < 0 || (semi >= 0 && semi < eq)) {
             // A part without '=' (or an empty part between ';;') sets nothing.
             if (!text.mid(i, (semi < 0 ? n : semi) - i).trimmed().isEmpty())
-                throw DataError(QStringLiteral("连接字符串无效：“%1”缺少“=”").arg(text.mid(i, (semi < 0 ? n : semi) - i).trimmed()));
+                throw DataError(QStringLiteral("连接字符串无效：“%1”缺少“=”")
+                                    .arg(text.mid(i, (semi < 0 ? n : semi) - i).trimmed()));
             i = semi < 0 ? n : semi + 1;
             continue;
         }

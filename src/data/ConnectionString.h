@@ -8,14 +8,15 @@
 namespace sorvane::data {
 
 struct ConnectionAttribute {
-    QString name;   // as written, blanks around it removed
-    QString value;  // unquoted
+    QString name;  // as written, blanks around it removed
+    QString value; // unquoted
 };
 
 // Throws DataError for an unterminated quote or text after a closing quote.
 std::vector<ConnectionAttribute> parseConnectionString(const QString& text);
 // The value of the first attribute of that name (case ignored); empty if none.
-QString connectionAttribute(const std::vector<ConnectionAttribute>& attributes, const QString& name, bool* found = nullptr);
+QString connectionAttribute(const std::vector<ConnectionAttribute>& attributes, const QString& name,
+                            bool* found = nullptr);
 // "value" with every " doubled.
 QString quoteConnectionValue(const QString& value);
 

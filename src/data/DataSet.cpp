@@ -11,8 +11,8 @@ namespace sorvane::data {
 
 struct DataSet::State {
     std::unique_ptr<ResultTable> result;
-    std::vector<int> order;     // position -> row of the result (the bookmark)
-    std::vector<int> position;  // row of the result -> position
+    std::vector<int> order;    // position -> row of the result (the bookmark)
+    std::vector<int> position; // row of the result -> position
     int current = -1;
     bool bof = true;
     bool eof = true;

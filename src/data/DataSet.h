@@ -26,10 +26,10 @@ enum class FieldKind { Data, Calculated, Lookup };
 
 // One column of the open result, as the grid sees it.
 struct FieldInfo {
-    QString fieldName;      // the name the statement gives the column
-    FieldDef def;           // type, size, precision, required
+    QString fieldName; // the name the statement gives the column
+    FieldDef def;      // type, size, precision, required
     FieldKind kind = FieldKind::Data;
-    QString keyFields;      // lookup/calculated fields only; empty here
+    QString keyFields; // lookup/calculated fields only; empty here
     bool visible = true;
 };
 
@@ -40,9 +40,9 @@ public:
     ~DataSet() override;
 
     // --- state -------------------------------------------------------------
-    bool active() const;                 // a result is open
-    int recordCount() const;             // 0 when closed
-    int fieldCount() const;              // 0 when closed
+    bool active() const;     // a result is open
+    int recordCount() const; // 0 when closed
+    int fieldCount() const;  // 0 when closed
     const FieldInfo& field(int column) const;
     int fieldIndex(const QString& name) const; // case-insensitive; -1 when none
     std::vector<FieldDef> fieldDefs() const;
@@ -58,10 +58,10 @@ public:
     QVariant value(int row, int column) const;
 
     // --- current row ----------------------------------------------------------
-    int recNo() const;          // position of the current row; -1 when closed or empty
-    void setRecNo(int row);     // clamps into range
+    int recNo() const;      // position of the current row; -1 when closed or empty
+    void setRecNo(int row); // clamps into range
     void first();
-    void next();                // past the last row sets eof()
+    void next(); // past the last row sets eof()
     void prior();
     void last();
     void moveBy(int rows);
@@ -70,11 +70,11 @@ public:
     bool isEmpty() const;
 
     // --- bookmarks ------------------------------------------------------------
-    Bookmark bookmark() const;               // of the current row; NoBookmark when none
-    Bookmark bookmarkAt(int row) const;      // of the row at a position
-    int rowOf(Bookmark b) const;             // its position now; -1 when not valid
+    Bookmark bookmark() const;          // of the current row; NoBookmark when none
+    Bookmark bookmarkAt(int row) const; // of the row at a position
+    int rowOf(Bookmark b) const;        // its position now; -1 when not valid
     bool bookmarkValid(Bookmark b) const;
-    void gotoBookmark(Bookmark b);           // NoBookmark is ignored; throws DataError when closed or invalid
+    void gotoBookmark(Bookmark b); // NoBookmark is ignored; throws DataError when closed or invalid
     int compareBookmarks(Bookmark a, Bookmark b) const; // record order (current order): <0, 0, >0
 
     // --- sort string -------------------------------------------------------
@@ -92,11 +92,11 @@ public:
     bool controlsDisabled() const;
 
 signals:
-    void opened();            // a new result (new fields) is open
-    void closed();            // the result is gone
-    void reordered();         // same rows and fields, new order
+    void opened();    // a new result (new fields) is open
+    void closed();    // the result is gone
+    void reordered(); // same rows and fields, new order
     void currentChanged(int row);
-    void refreshed();         // after the last enableControls: re-read everything
+    void refreshed(); // after the last enableControls: re-read everything
 
 protected:
     const ResultTable* result() const;

@@ -39,8 +39,8 @@ double jetToLinear(double stored)
 {
     if (stored >= 0)
         return stored;
-    const double whole = std::ceil(stored);   // the date part, counted back
-    const double fraction = whole - stored;   // the time of day, counted forward
+    const double whole = std::ceil(stored); // the date part, counted back
+    const double fraction = whole - stored; // the time of day, counted forward
     return whole + fraction;
 }
 
@@ -144,18 +144,23 @@ void toIsoText(const CivilDateTime& t, std::string& out)
 {
     if (t.year < 0 || t.year > 9999) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d",
-                      t.year, t.month, t.day, t.hour, t.minute, t.second);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
         out.assign(buf);
         return;
     }
     out.resize(19);
     char* p = out.data();
-    put(p, t.year, 4); *p++ = '-';
-    put(p, t.month, 2); *p++ = '-';
-    put(p, t.day, 2); *p++ = ' ';
-    put(p, t.hour, 2); *p++ = ':';
-    put(p, t.minute, 2); *p++ = ':';
+    put(p, t.year, 4);
+    *p++ = '-';
+    put(p, t.month, 2);
+    *p++ = '-';
+    put(p, t.day, 2);
+    *p++ = ' ';
+    put(p, t.hour, 2);
+    *p++ = ':';
+    put(p, t.minute, 2);
+    *p++ = ':';
     put(p, t.second, 2);
 }
 

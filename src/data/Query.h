@@ -18,7 +18,7 @@ public:
     void setConnection(Connection* connection); // not owned
     Connection* connection() const;
 
-    void setSql(const QString& text);           // also the CommandText of a data set
+    void setSql(const QString& text); // also the CommandText of a data set
     QString sql() const;
 
     // Runs the SQL text on the connection. Throws DataError; the query then

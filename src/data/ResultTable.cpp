@@ -25,7 +25,9 @@ namespace {
 
 enum class Tag : std::uint8_t { Null, Int, Real, Text, Blob, Date };
 
-struct Span { std::uint32_t offset, length; };
+struct Span {
+    std::uint32_t offset, length;
+};
 
 union Slot {
     std::int64_t i;
@@ -58,7 +60,9 @@ int typeOrder(Tag t)
     // SQLite's order of kinds: NULL, numbers (and dates), text, binary.
     switch (t) {
     case Tag::Null: return 0;
-    case Tag::Int: case Tag::Real: case Tag::Date: return 1;
+    case Tag::Int:
+    case Tag::Real:
+    case Tag::Date: return 1;
     case Tag::Text: return 2;
     case Tag::Blob: return 3;
     }
@@ -66,7 +70,10 @@ int typeOrder(Tag t)
 }
 
 template <typename T>
-int sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 class ColumnTable final : public ResultTable {
 public:
@@ -98,7 +105,8 @@ public:
         case Tag::Blob: return QVariant(QByteArray(c.pool.data() + s.s.offset, s.s.length));
         case Tag::Date: {
             const CivilDateTime t = civilFromSeconds(s.i);
-            return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc()));
+            return QVariant(
+                QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc()));
         }
         }
         return {};
@@ -119,7 +127,9 @@ public:
         const Slot& sb = c.cells[b];
         switch (ta) {
         case Tag::Null: return 0;
-        case Tag::Int: case Tag::Real: case Tag::Date: {
+        case Tag::Int:
+        case Tag::Real:
+        case Tag::Date: {
             if (ta == tb)
                 return ta == Tag::Real ? sign(sa.d, sb.d) : sign(sa.i, sb.i);
             return sign(number(c, a), number(c, b));
@@ -141,7 +151,10 @@ public:
         const Column& c = col(column);
         bool hasText = false;
         for (Tag t : c.tags)
-            if (t == Tag::Text) { hasText = true; break; }
+            if (t == Tag::Text) {
+                hasText = true;
+                break;
+            }
         if (!hasText)
             return ResultTable::ranks(column);
 
@@ -229,13 +242,13 @@ private:
                 return booleanText(s.d != 0);
             switch (c.style) {
             case ValueStyle::Single: return singleText(s.d, display);
-            case ValueStyle::Currency: case ValueStyle::Decimal: return fixedText(s.d, decimalsFor(c, display));
+            case ValueStyle::Currency:
+            case ValueStyle::Decimal: return fixedText(s.d, decimalsFor(c, display));
             default: return doubleText(s.d, display);
             }
         case Tag::Text: return QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length);
         case Tag::Blob:
-            return display ? binaryDisplayText()
-                           : hexText(std::string_view(c.pool.data() + s.s.offset, s.s.length));
+            return display ? binaryDisplayText() : hexText(std::string_view(c.pool.data() + s.s.offset, s.s.length));
         case Tag::Date: return dateText(civilFromSeconds(s.i), display);
         }
         return {};
@@ -244,7 +257,7 @@ private:
     {
         if (c.style == ValueStyle::Currency)
             return display ? 2 : 4;
-        return std::max(0, c.info.def.size);   // Numeric: its scale
+        return std::max(0, c.info.def.size); // Numeric: its scale
     }
 
     std::vector<Column> columns_;
@@ -361,8 +374,8 @@ void ResultBuilder::endRow()
 void ResultBuilder::addRow(const std::vector<QVariant>& values)
 {
     if (values.size() != d->columns.size())
-        throw DataError(QStringLiteral("内部错误：结果行有 %1 个值，应为 %2 个")
-                            .arg(values.size()).arg(d->columns.size()));
+        throw DataError(
+            QStringLiteral("内部错误：结果行有 %1 个值，应为 %2 个").arg(values.size()).arg(d->columns.size()));
     for (int i = 0; i < static_cast<int>(values.size()); ++i) {
         const QVariant& v = values[i];
         if (!v.isValid() || v.isNull()) {
@@ -371,24 +384,32 @@ void ResultBuilder::addRow(const std::vector<QVariant>& values)
         }
         switch (v.typeId()) {
         case QMetaType::Bool: appendInt(i, v.toBool() ? -1 : 0); break;
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
-        case QMetaType::UChar: case QMetaType::SChar: case QMetaType::Long:
-            appendInt(i, v.toLongLong()); break;
-        case QMetaType::ULongLong: case QMetaType::ULong:
-            appendReal(i, v.toDouble()); break;
-        case QMetaType::Double: case QMetaType::Float: appendReal(i, v.toDouble()); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::SChar:
+        case QMetaType::Long: appendInt(i, v.toLongLong()); break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong: appendReal(i, v.toDouble()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: appendReal(i, v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             appendBlob(i, std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
             break;
         }
-        case QMetaType::QDateTime: case QMetaType::QDate: {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
             const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), QTimeZone::utc())
-                                                               : v.toDateTime();
+                                                                : v.toDateTime();
             const QDate date = dt.date();
             const QTime time = dt.time();
-            appendDate(i, dateSeconds({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}));
+            appendDate(i,
+                       dateSeconds({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}));
             break;
         }
         default: {

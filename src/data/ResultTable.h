@@ -71,6 +71,7 @@ public:
     void textsToDates(int column);
 
     struct Impl;
+
 private:
     std::unique_ptr<Impl> d;
 };

@@ -31,8 +31,8 @@ const ColumnSchema* originColumn(const Catalogue& catalogue, const char* table, 
 struct Seen {
     bool integer = false, real = false, text = false, blob = false;
     bool allDates = true;
-    bool wide = false;      // an integer beyond 32 bits
-    int longestText = 0;    // in UTF-16 units
+    bool wide = false;   // an integer beyond 32 bits
+    int longestText = 0; // in UTF-16 units
 };
 
 bool isDateText(std::string_view s)
@@ -56,7 +56,7 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
             f.def = fieldDefFor(*origins[i]);
             f.kind = FieldKind::Data;
         } else {
-            f.kind = FieldKind::Data;  // computed by SQL, but a plain field of the result
+            f.kind = FieldKind::Data; // computed by SQL, but a plain field of the result
         }
         f.def.name = f.fieldName;
     }
@@ -110,7 +110,8 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
                         seen[i].allDates = false;
                     // UTF-8 length bounds the UTF-16 length; count exactly only when it matters.
                     if (static_cast<int>(s.size()) > seen[i].longestText)
-                        seen[i].longestText = std::max(seen[i].longestText,
+                        seen[i].longestText = std::max(
+                            seen[i].longestText,
                             static_cast<int>(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).size()));
                 }
                 break;

@@ -7,7 +7,10 @@ namespace sorvane::data::sqlite {
 
 QString chineseMessage(const QString& raw)
 {
-    struct Pattern { const char* english; const char* chinese; };
+    struct Pattern {
+        const char* english;
+        const char* chinese;
+    };
     static const Pattern patterns[] = {
         {"^no such table: (?:main\\.)?(.+)$", "找不到表或查询“%1”"},
         {"^no such column: (.+)$", "找不到字段“%1”"},
@@ -30,15 +33,13 @@ QString chineseMessage(const QString& raw)
     return QStringLiteral("执行查询时出错：%1").arg(raw);
 }
 
-void fail(sqlite3* db)
-{
-    throw DataError(chineseMessage(QString::fromUtf8(sqlite3_errmsg(db))));
-}
+void fail(sqlite3* db) { throw DataError(chineseMessage(QString::fromUtf8(sqlite3_errmsg(db)))); }
 
 Database openMemory()
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     Database db(raw);
     if (rc != SQLITE_OK)
         throw DataError(QStringLiteral("无法创建查询所用的内存数据库"));

@@ -57,9 +57,10 @@ void copy(const wire::Value& from, wire::Value& to)
     to.i = from.i;
     to.d = from.d;
     switch (from.kind) {
-    case wire::Kind::Text: case wire::Kind::Guid: case wire::Kind::Binary: case wire::Kind::Decimal:
-        to.bytes.assign(from.bytes);
-        break;
+    case wire::Kind::Text:
+    case wire::Kind::Guid:
+    case wire::Kind::Binary:
+    case wire::Kind::Decimal: to.bytes.assign(from.bytes); break;
     case wire::Kind::DateTime: toIsoText(fromJetDouble(from.d), to.bytes); break;
     default: break;
     }
@@ -72,18 +73,18 @@ void bind(sqlite3_stmt* st, int p, const wire::Value& v)
     case Kind::Null: sqlite3_bind_null(st, p); break;
     case Kind::Bool: sqlite3_bind_int(st, p, v.i ? -1 : 0); break;
     case Kind::Int: sqlite3_bind_int64(st, p, v.i); break;
-    case Kind::Single: case Kind::Double: sqlite3_bind_double(st, p, v.d); break;
+    case Kind::Single:
+    case Kind::Double: sqlite3_bind_double(st, p, v.d); break;
     // Division by an exact 10000 is correctly rounded: the nearest double
     // to the stored decimal.
     case Kind::Currency: sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0); break;
-    case Kind::DateTime:  // copy() made the text
-    case Kind::Text: case Kind::Guid:
+    case Kind::DateTime: // copy() made the text
+    case Kind::Text:
+    case Kind::Guid:
         // The rows outlive their statement's step: no copy by SQLite.
         sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
         break;
-    case Kind::Binary:
-        sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-        break;
+    case Kind::Binary: sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC); break;
     case Kind::Decimal: sqlite3_bind_double(st, p, std::strtod(v.bytes.c_str(), nullptr)); break;
     }
 }
@@ -100,8 +101,7 @@ public:
         : db_(db), columns_(static_cast<int>(table.columns.size())),
           perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / columns_))),
           many_(prepareInsert(db, table, perInsert_)), one_(prepareInsert(db, table, 1))
-    {
-    }
+    {}
 
     void insert(const Batch& b)
     {
@@ -157,7 +157,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
-            abandoned_ = true;  // only a failed load gets here without finish()
+            abandoned_ = true; // only a failed load gets here without finish()
         }
         changed_.notify_all();
         if (thread_.joinable())
@@ -246,7 +246,7 @@ private:
 
     int columns_;
     Inserter inserter_;
-    std::deque<Batch> batches_;  // stable addresses
+    std::deque<Batch> batches_; // stable addresses
     std::vector<Batch*> free_;
     std::deque<Batch*> full_;
     Batch* current_ = nullptr;
@@ -266,7 +266,7 @@ void createTable(sqlite3* db, const TableSchema& table)
     for (const ColumnSchema& c : table.columns)
         columns << jetsql::quoteIdentifier(c.name) + u' ' + declaredType(c);
     if (columns.isEmpty())
-        columns << QStringLiteral("\"\"");  // SQLite needs a column
+        columns << QStringLiteral("\"\""); // SQLite needs a column
     sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), columns.join(QStringLiteral(", "))));
 }
 

@@ -35,7 +35,8 @@ QString compose(const char* begin, const char* end)
         } else if (static_cast<int>(digits.size()) <= exponent + 1) {
             out = digits + std::string(static_cast<std::size_t>(exponent + 1 - static_cast<int>(digits.size())), '0');
         } else {
-            out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + digits.substr(static_cast<std::size_t>(exponent + 1));
+            out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "."
+                + digits.substr(static_cast<std::size_t>(exponent + 1));
         }
     } else {
         out = digits.substr(0, 1);
@@ -59,27 +60,19 @@ QString numberText(T value, int displayDigits, bool display)
     if (value == 0)
         return QStringLiteral("0");
     char buf[64];
-    const auto r = display ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, displayDigits - 1)
-                           : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const auto r = display
+        ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, displayDigits - 1)
+        : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     return compose(buf, r.ptr);
 }
 
 } // namespace
 
-QString booleanText(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
+QString booleanText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-QString doubleText(double value, bool display)
-{
-    return numberText(value, 15, display);
-}
+QString doubleText(double value, bool display) { return numberText(value, 15, display); }
 
-QString singleText(double value, bool display)
-{
-    return numberText(static_cast<float>(value), 7, display);
-}
+QString singleText(double value, bool display) { return numberText(static_cast<float>(value), 7, display); }
 
 QString fixedText(double value, int decimals)
 {
@@ -92,7 +85,7 @@ QString fixedText(double value, int decimals)
     QString s;
     if (r.ec == std::errc()) {
         s = QString::fromLatin1(buf, r.ptr - buf);
-    } else {  // longer than the buffer: cut, as printf does
+    } else { // longer than the buffer: cut, as printf does
         std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
         s = QString::fromLatin1(buf);
     }
@@ -108,7 +101,8 @@ QString dateText(const CivilDateTime& t, bool display)
         return QString::fromStdString(toIsoText(t));
     QString s = QStringLiteral("%1/%2/%3").arg(t.year, 4, 10, QChar(u'0')).arg(t.month).arg(t.day);
     if (t.hour || t.minute || t.second)
-        s += QStringLiteral(" %1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
+        s +=
+            QStringLiteral(" %1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
     return s;
 }
 
@@ -124,9 +118,6 @@ QString hexText(std::string_view bytes)
     return s;
 }
 
-QString binaryDisplayText()
-{
-    return QStringLiteral("(二进制数据)");
-}
+QString binaryDisplayText() { return QStringLiteral("(二进制数据)"); }
 
 } // namespace sorvane::data

@@ -41,10 +41,7 @@ QString applicationTitleFor(const QString& programPath)
     return base.left(1) + base.mid(1).toLower();
 }
 
-QString applicationTitle()
-{
-    return applicationTitleFor(QCoreApplication::applicationFilePath());
-}
+QString applicationTitle() { return applicationTitleFor(QCoreApplication::applicationFilePath()); }
 
 QString qtFilter(const QString& windowsFilter)
 {

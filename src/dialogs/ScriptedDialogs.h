@@ -13,11 +13,11 @@ namespace sorvane::dialogs {
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    QStringList informations;   // texts of information boxes, in order
-    QStringList errors;         // texts of error boxes, in order
-    QStringList confirmations;  // texts of questions, in order
-    QStringList fileFilters;    // filter of each file dialog, in order
-    QStringList proposedNames;  // initial/proposed name of each file dialog
+    QStringList informations;  // texts of information boxes, in order
+    QStringList errors;        // texts of error boxes, in order
+    QStringList confirmations; // texts of questions, in order
+    QStringList fileFilters;   // filter of each file dialog, in order
+    QStringList proposedNames; // initial/proposed name of each file dialog
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> openNames;
     std::deque<std::optional<QString>> saveNames;

@@ -100,8 +100,7 @@ QFont fontForThisThread(const QFont& font)
 // Many columns repeat few texts or few width classes: each is shaped once
 // per chunk. The cache is bounded so that a column of unique values does not
 // grow it without end (the texts beyond it are measured one by one).
-int widestInRows(const data::DataSet& ds, int field, const QFont& font, const DigitClasses& classes, int from,
-                 int to)
+int widestInRows(const data::DataSet& ds, int field, const QFont& font, const DigitClasses& classes, int from, int to)
 {
     const QFont own = fontForThisThread(font);
     const QFontMetrics fm(own);

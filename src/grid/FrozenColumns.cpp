@@ -22,16 +22,13 @@ FrozenColumns::FrozenColumns(QTableView* grid, QHeaderView* header, QAbstractIte
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsMovable(false);
     view_->hide();
-    QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged,
-                     grid->verticalScrollBar(), &QAbstractSlider::setValue);
-    QObject::connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged,
-                     view_->verticalScrollBar(), &QAbstractSlider::setValue);
+    QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, grid->verticalScrollBar(),
+                     &QAbstractSlider::setValue);
+    QObject::connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
+                     &QAbstractSlider::setValue);
 }
 
-FrozenColumns::~FrozenColumns()
-{
-    delete view_.data();
-}
+FrozenColumns::~FrozenColumns() { delete view_.data(); }
 
 void FrozenColumns::setCount(int rawCount)
 {
@@ -78,7 +75,8 @@ void FrozenColumns::sync()
             view_->setColumnWidth(c, grid_->columnWidth(c));
     }
     const int headerHeight = grid_->horizontalHeader()->isVisible() ? grid_->horizontalHeader()->height() : 0;
-    const int left = grid_->frameWidth() + (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0);
+    const int left = grid_->frameWidth()
+        + (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0);
     view_->setGeometry(left, grid_->frameWidth(), w, grid_->viewport()->height() + headerHeight);
     view_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
     view_->show();

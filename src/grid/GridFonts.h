@@ -5,7 +5,7 @@
 
 namespace sorvane::grid {
 
-QFont dataFont();   // "宋体" at a 12-pixel height: grid cells, the SQL editor, dialogs
-QFont titleFont();  // "MS Sans Serif" at 11 pixels: column titles
+QFont dataFont();  // "宋体" at a 12-pixel height: grid cells, the SQL editor, dialogs
+QFont titleFont(); // "MS Sans Serif" at 11 pixels: column titles
 
 } // namespace sorvane::grid

@@ -54,15 +54,9 @@ void GridModel::setFont(int dataColumn, const std::optional<QFont>& font)
     dataColumnChanged(dataColumn);
 }
 
-void GridModel::setVisible(int dataColumn, bool visible)
-{
-    columns_.at(size_t(dataColumn)).visible = visible;
-}
+void GridModel::setVisible(int dataColumn, bool visible) { columns_.at(size_t(dataColumn)).visible = visible; }
 
-void GridModel::setHiddenWidth(int dataColumn, int width)
-{
-    columns_.at(size_t(dataColumn)).hiddenWidth = width;
-}
+void GridModel::setHiddenWidth(int dataColumn, int width) { columns_.at(size_t(dataColumn)).hiddenWidth = width; }
 
 void GridModel::setTitleAlignment(int dataColumn, Qt::Alignment alignment)
 {
@@ -136,10 +130,7 @@ void GridModel::dataColumnChanged(int dataColumn)
         emit dataChanged(index(0, raw), index(rowCount() - 1, raw));
 }
 
-int GridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : rows_;
-}
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
@@ -162,16 +153,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
     const GridColumn& c = column(d);
     switch (role) {
-    case Qt::DisplayRole:
-        return dataSet_->displayText(index.row(), c.field);
-    case Qt::EditRole:
-        return dataSet_->editText(index.row(), c.field);
-    case Qt::BackgroundRole:
-        return c.color.isValid() ? QVariant(c.color) : QVariant();
-    case Qt::FontRole:
-        return c.font ? QVariant(*c.font) : QVariant();
-    default:
-        return {};
+    case Qt::DisplayRole: return dataSet_->displayText(index.row(), c.field);
+    case Qt::EditRole: return dataSet_->editText(index.row(), c.field);
+    case Qt::BackgroundRole: return c.color.isValid() ? QVariant(c.color) : QVariant();
+    case Qt::FontRole: return c.font ? QVariant(*c.font) : QVariant();
+    default: return {};
     }
 }
 

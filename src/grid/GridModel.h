@@ -16,12 +16,12 @@ namespace sorvane::grid {
 
 // One column of the grid: the field it shows and its own settings.
 struct GridColumn {
-    int field = -1;                       // index into the data set's fields
-    std::optional<QString> caption;       // the title's own caption, once set
-    QColor color;                         // background of its data cells; invalid = the view's
-    std::optional<QFont> font;            // font of its data cells; none = the grid's
+    int field = -1;                 // index into the data set's fields
+    std::optional<QString> caption; // the title's own caption, once set
+    QColor color;                   // background of its data cells; invalid = the view's
+    std::optional<QFont> font;      // font of its data cells; none = the grid's
     bool visible = true;
-    int hiddenWidth = 64;                 // its width while hidden
+    int hiddenWidth = 64; // its width while hidden
     Qt::Alignment titleAlignment = Qt::AlignLeft;
 };
 

@@ -19,8 +19,14 @@ void stroke(QPainter& p, QPoint a, QPoint m, QPoint e)
 {
     const auto back = [](QPoint from, QPoint to) {
         // one pixel short of `to`, along the (axis-parallel) segment
-        return QPoint(to.x() + (from.x() > to.x() ? 1 : from.x() < to.x() ? -1 : 0),
-                      to.y() + (from.y() > to.y() ? 1 : from.y() < to.y() ? -1 : 0));
+        return QPoint(to.x()
+                          + (from.x() > to.x()       ? 1
+                                 : from.x() < to.x() ? -1
+                                                     : 0),
+                      to.y()
+                          + (from.y() > to.y()       ? 1
+                                 : from.y() < to.y() ? -1
+                                                     : 0));
     };
     if (a != m)
         p.drawLine(a, m);
@@ -99,7 +105,8 @@ void GridDelegate::paintDataCell(QPainter* p, const QStyleOptionViewItem& option
     if (text.isEmpty())
         return;
     for (QChar& c : text)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
@@ -167,7 +174,8 @@ void GridHeader::drawTitleText(QPainter& p, const QRect& cell, int logicalIndex)
     const int flags = int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine
         | Qt::TextExpandTabs;
     const QFontMetrics fm(look_->titleFont);
-    p.drawText(text, flags, fm.elidedText(caption, Qt::ElideRight, text.width(), Qt::TextSingleLine | Qt::TextExpandTabs));
+    p.drawText(text, flags,
+               fm.elidedText(caption, Qt::ElideRight, text.width(), Qt::TextSingleLine | Qt::TextExpandTabs));
 }
 
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const

@@ -4,9 +4,9 @@ namespace sorvane::grid {
 
 GridOptions defaultGridOptions()
 {
-    return GridOption::dgEditing | GridOption::dgTitles | GridOption::dgIndicator
-        | GridOption::dgColumnResize | GridOption::dgColLines | GridOption::dgRowLines
-        | GridOption::dgTabs | GridOption::dgConfirmDelete | GridOption::dgCancelOnExit;
+    return GridOption::dgEditing | GridOption::dgTitles | GridOption::dgIndicator | GridOption::dgColumnResize
+        | GridOption::dgColLines | GridOption::dgRowLines | GridOption::dgTabs | GridOption::dgConfirmDelete
+        | GridOption::dgCancelOnExit;
 }
 
 QString withoutSortMark(const QString& caption)

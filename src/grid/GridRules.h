@@ -79,9 +79,6 @@ inline int autoColumnWidth(int widestValue, int captionWidth)
 int freezeCount(int configuredFixedCols, int currentRawColumn);
 
 // Whether a grid with rawColumnCount raw columns accepts a fixed-column count.
-inline bool fixedCountAccepted(int count, int rawColumnCount)
-{
-    return count >= 0 && count < rawColumnCount;
-}
+inline bool fixedCountAccepted(int count, int rawColumnCount) { return count >= 0 && count < rawColumnCount; }
 
 } // namespace sorvane::grid

@@ -59,7 +59,8 @@ void TYDBgrid::Column::setCaption(const QString& caption) { grid_->model_->setCa
 // A hidden section reports no width; the column keeps the one it will show with.
 int TYDBgrid::Column::width() const
 {
-    return visible() ? grid_->columnWidth(index_ + grid_->indicatorOffset()) : grid_->model_->column(index_).hiddenWidth;
+    return visible() ? grid_->columnWidth(index_ + grid_->indicatorOffset())
+                     : grid_->model_->column(index_).hiddenWidth;
 }
 void TYDBgrid::Column::setWidth(int width)
 {
@@ -152,15 +153,9 @@ TYDBgrid::TYDBgrid(QWidget* parent)
     layoutColumns();
 }
 
-TYDBgrid::~TYDBgrid()
-{
-    delete GridMenu;
-}
+TYDBgrid::~TYDBgrid() { delete GridMenu; }
 
-void TYDBgrid::setDialogs(dialogs::Dialogs* dialogs)
-{
-    dialogs_ = dialogs ? dialogs : &dialogs::defaultDialogs();
-}
+void TYDBgrid::setDialogs(dialogs::Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &dialogs::defaultDialogs(); }
 
 void TYDBgrid::guarded(const std::function<void()>& command)
 {
@@ -274,8 +269,7 @@ void TYDBgrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         if (current.column() >= off)
             ColEnter(current.column() - off);
     }
-    if (!following_ && current.isValid() && dataSet_ && dataSet_->active()
-        && current.row() != dataSet_->recNo()) {
+    if (!following_ && current.isValid() && dataSet_ && dataSet_->active() && current.row() != dataSet_->recNo()) {
         const int old = dataSet_->recNo();
         dataSet_->setRecNo(current.row());
         model_->currentRowMoved(old, current.row());
@@ -582,7 +576,8 @@ void TYDBgrid::SetGoPoupMenu(bool value)
         GridMenu->setAccessibleName(QStringLiteral("表格菜单"));
         const auto item = [this](const QString& caption, void (TYDBgrid::*command)()) {
             QAction* a = GridMenu->addAction(caption);
-            connect(a, &QAction::triggered, this, [this, command] { guarded([this, command] { (this->*command)(); }); });
+            connect(a, &QAction::triggered, this,
+                    [this, command] { guarded([this, command] { (this->*command)(); }); });
             return a;
         };
         CopyItem = item(QStringLiteral("复制"), &TYDBgrid::CopyClick);
@@ -609,10 +604,7 @@ void TYDBgrid::contextMenuEvent(QContextMenuEvent* event)
 
 // --- automatic widths ------------------------------------------------------------
 
-void TYDBgrid::AutoSizeColumns()
-{
-    AutoSizeColsClick();
-}
+void TYDBgrid::AutoSizeColumns() { AutoSizeColsClick(); }
 
 void TYDBgrid::AutoSizeColsClick()
 {
@@ -762,9 +754,9 @@ void TYDBgrid::SelectAllClick()
         ControlsDisabled suspended(*ds);
         ds->first();
         if (model_->rowCount() > 0 && model_->columnCount() > 0)
-            selectionModel()->select(QItemSelection(model_->index(0, 0),
-                                                    model_->index(model_->rowCount() - 1, model_->columnCount() - 1)),
-                                     QItemSelectionModel::Select);
+            selectionModel()->select(
+                QItemSelection(model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1)),
+                QItemSelectionModel::Select);
         ds->last();
     }
     ds->gotoBookmark(SavedBookmark);

@@ -50,9 +50,9 @@ public:
     bool GoPoupMenu() const { return goPoupMenu_; }
     void SetGoPoupMenu(bool value);
     void setGoPoupMenu(bool value) { SetGoPoupMenu(value); }
-    QString ExcelName;    // stored with the form; nothing reads it
-    int YFixedCols = 0;   // >0: the raw fixed-column count "freeze" applies
-    int YLockedCols = 0;  // columns the configured freeze has locked
+    QString ExcelName;   // stored with the form; nothing reads it
+    int YFixedCols = 0;  // >0: the raw fixed-column count "freeze" applies
+    int YLockedCols = 0; // columns the configured freeze has locked
 
     GridOptions Options() const { return look_.options; }
     void setOptions(GridOptions options);
@@ -69,19 +69,19 @@ public:
     // --- columns ------------------------------------------------------------
     class Column {
     public:
-        QString caption() const;                 // Title.Caption
+        QString caption() const; // Title.Caption
         void setCaption(const QString& caption);
         int width() const;
         void setWidth(int width);
-        QColor color() const;                    // invalid until set
+        QColor color() const; // invalid until set
         void setColor(const QColor& color);
-        QFont font() const;                      // the grid's font until set
+        QFont font() const; // the grid's font until set
         void setFont(const QFont& font);
         bool visible() const;
         void setVisible(bool visible);
         Qt::Alignment titleAlignment() const;
         void setTitleAlignment(Qt::Alignment alignment);
-        int field() const;                       // index among the data set's fields
+        int field() const; // index among the data set's fields
         QString fieldName() const;
 
     private:
@@ -90,15 +90,15 @@ public:
         TYDBgrid* grid_;
         int index_;
     };
-    int columnCount() const;                     // Columns.Count (data columns)
+    int columnCount() const; // Columns.Count (data columns)
     Column Columns(int dataColumn) { return Column(this, dataColumn); }
-    int rawColumnCount() const;                  // ColCount
-    int currentDataColumn() const;               // -1 when there is no current cell
+    int rawColumnCount() const;    // ColCount
+    int currentDataColumn() const; // -1 when there is no current cell
 
     // --- selection --------------------------------------------------------------
     // Bookmarks of the selected rows in record order.
     std::vector<data::Bookmark> selectedBookmarks() const;
-    void selectRowAt(int row);                   // adds one row to the selection
+    void selectRowAt(int row); // adds one row to the selection
     data::Bookmark SavedBookmark = data::NoBookmark;
 
     // --- freeze ---------------------------------------------------------------
@@ -130,7 +130,7 @@ public:
     void ApplyLockedCols();
 
 signals:
-    void titleClicked(int dataColumn); // OnTitleClick
+    void titleClicked(int dataColumn);                      // OnTitleClick
     void columnMoved(int fromDataColumn, int toDataColumn); // OnColumnMoved
 
 protected:
@@ -153,7 +153,7 @@ private:
     void onRefreshed();
     void onReordered();
     void followCurrentRow(int row);
-    void layoutColumns();      // columns laid out anew: only the indicator stays fixed
+    void layoutColumns(); // columns laid out anew: only the indicator stays fixed
     void applyColumnLook();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void reselect(const std::vector<data::Bookmark>& bookmarks);
@@ -170,8 +170,8 @@ private:
     bool goPoupMenu_ = true;
     bool readOnly_ = false;
     int fixedCols_ = 1;
-    bool following_ = false;   // the view is being moved to the data set's row
-    bool sorting_ = false;     // our own sort is re-ordering the rows
+    bool following_ = false; // the view is being moved to the data set's row
+    bool sorting_ = false;   // our own sort is re-ordering the rows
     bool movingSection_ = false;
 };
 

@@ -9,7 +9,7 @@
 namespace sorvane::jetfile {
 
 struct Format {
-    int jetVersion = 4;           // 3 or 4
+    int jetVersion = 4;            // 3 or 4
     std::uint32_t pageSize = 4096; // 2048 for Jet 3
 };
 

@@ -74,9 +74,8 @@ TEST(Accessibility, MainWindowAndQueryWindowControlsAreNamedAndReachable)
     QList<QWidget*> widgets;
     widgets << form.ToolBar1 << form.TreeView1 << form.MdiArea << form.statusBar() << form.StatusPanel0
             << form.StatusPanel1 << w << w->SqlEdit << w->DBGrid << w->ListBox1;
-    for (QToolButton* b : {form.ToolButton1, form.ToolButton10, form.ToolButton11, form.ToolButton12,
-                           form.ToolButton3, form.ToolButton5, form.ToolButton4, form.ToolButton9,
-                           form.ToolButton7})
+    for (QToolButton* b : {form.ToolButton1, form.ToolButton10, form.ToolButton11, form.ToolButton12, form.ToolButton3,
+                           form.ToolButton5, form.ToolButton4, form.ToolButton9, form.ToolButton7})
         widgets << b;
     for (QWidget* widget : widgets)
         expectNamedAndReachable(root, widget);

@@ -37,23 +37,20 @@ const QString cr{QChar(CarriageReturn)};
 const QString bs{QChar(Backspace)};
 const QString nonBmp = QString::fromUcs4(U"\U00020000", 1);
 
-INSTANTIATE_TEST_SUITE_P(Completion, WordRule, ::testing::Values(
-    WordCase{"UpperCased", "", "sel", "SEL"},
-    WordCase{"BlankStartsNewWord", "", "select id from cu", "CU"},
-    WordCase{"FullStopStartsNewWord", "", "orders.na", "NA"},
-    WordCase{"OtherPunctuationJoins", "", "count(na", "COUNT(NA"},
-    WordCase{"PunctuationKept", "", "a,b='x'", "A,B='X'"},
-    WordCase{"BackspaceDropsLast", "", "sel" + bs, "SE"},
-    WordCase{"BackspaceOnEmptyStaysEmpty", "", bs + bs, ""},
-    WordCase{"EscapeEmpties", "AB", esc, ""},
-    WordCase{"CarriageReturnEmpties", "AB", cr, ""},
-    WordCase{"ControlCharacterTrimmedAtOnce", "AB", "\tc", "ABC"},
-    WordCase{"EmptyWordAfterBlankThenLetter", "", " x", "X"},
-    WordCase{"ContinuesOldWord", "SE", "l", "SEL"},
-    WordCase{"ChineseCharacterIsOneCharacter", "", QString::fromUtf8("客户"), QString::fromUtf8("客户")},
-    WordCase{"BackspaceDropsWholeChineseCharacter", "", QString::fromUtf8("客户") + bs, QString::fromUtf8("客")},
-    WordCase{"BackspaceDropsWholeSurrogatePair", "", "a" + nonBmp + bs, "A"},
-    WordCase{"SurrogatePairAppendedWhole", "", nonBmp + "b", nonBmp + "B"}),
+INSTANTIATE_TEST_SUITE_P(
+    Completion, WordRule,
+    ::testing::Values(
+        WordCase{"UpperCased", "", "sel", "SEL"}, WordCase{"BlankStartsNewWord", "", "select id from cu", "CU"},
+        WordCase{"FullStopStartsNewWord", "", "orders.na", "NA"},
+        WordCase{"OtherPunctuationJoins", "", "count(na", "COUNT(NA"},
+        WordCase{"PunctuationKept", "", "a,b='x'", "A,B='X'"}, WordCase{"BackspaceDropsLast", "", "sel" + bs, "SE"},
+        WordCase{"BackspaceOnEmptyStaysEmpty", "", bs + bs, ""}, WordCase{"EscapeEmpties", "AB", esc, ""},
+        WordCase{"CarriageReturnEmpties", "AB", cr, ""}, WordCase{"ControlCharacterTrimmedAtOnce", "AB", "\tc", "ABC"},
+        WordCase{"EmptyWordAfterBlankThenLetter", "", " x", "X"}, WordCase{"ContinuesOldWord", "SE", "l", "SEL"},
+        WordCase{"ChineseCharacterIsOneCharacter", "", QString::fromUtf8("客户"), QString::fromUtf8("客户")},
+        WordCase{"BackspaceDropsWholeChineseCharacter", "", QString::fromUtf8("客户") + bs, QString::fromUtf8("客")},
+        WordCase{"BackspaceDropsWholeSurrogatePair", "", "a" + nonBmp + bs, "A"},
+        WordCase{"SurrogatePairAppendedWhole", "", nonBmp + "b", nonBmp + "B"}),
     [](const ::testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
 
 struct MatchCase {
@@ -74,19 +71,22 @@ TEST_P(MatchRule, OffersPrefixMatchesInVocabularyOrder)
     EXPECT_EQ(matches(vocabulary, c.word), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Completion, MatchRule, ::testing::Values(
-    MatchCase{"EqualEntryMatches", "CU", {"CU", "CUSTOMERS"}},
-    MatchCase{"CaseSensitive", "cu", {"cust"}},
-    MatchCase{"DuplicatesKept", "DATA", {"DATA", "DATA"}},
-    MatchCase{"WholeVocabularySearched", "NA", {"NAME", "NATURAL"}},
-    MatchCase{"SingleLetter", "S", {"SELECT", "SET"}},
-    MatchCase{"NoMatch", "COUNT(NA", {}},
-    MatchCase{"EmptyWordOffersNothing", "", {}}),
-    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Completion, MatchRule,
+                         ::testing::Values(MatchCase{"EqualEntryMatches", "CU", {"CU", "CUSTOMERS"}},
+                                           MatchCase{"CaseSensitive", "cu", {"cust"}},
+                                           MatchCase{"DuplicatesKept", "DATA", {"DATA", "DATA"}},
+                                           MatchCase{"WholeVocabularySearched", "NA", {"NAME", "NATURAL"}},
+                                           MatchCase{"SingleLetter", "S", {"SELECT", "SET"}},
+                                           MatchCase{"NoMatch", "COUNT(NA", {}},
+                                           MatchCase{"EmptyWordOffersNothing", "", {}}),
+                         [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(CompletionPosition, SevenPixelsPerColumnTwelvePerLine)
 {
-    struct Case { int column, line; QPoint expected; };
+    struct Case {
+        int column, line;
+        QPoint expected;
+    };
     const Case cases[] = {
         {0, 0, {10, 20}},
         {1, 0, {17, 20}},
@@ -113,15 +113,17 @@ TEST_P(ReplaceRule, EntryReplacesLineEnd)
     EXPECT_EQ(replacedLine(c.line, c.word, c.entry), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Completion, ReplaceRule, ::testing::Values(
-    ReplaceCase{"WholeWordLine", "sel", "SEL", "SELECT", "SELECT"},
-    ReplaceCase{"EndOfLine", "select id from cu", "CU", "CUSTOMERS", "select id from CUSTOMERS"},
-    ReplaceCase{"CaretInsideLineStillReplacesEnd", "SELECT na FROM T", "NA", "NAME", "SELECT na FROMNAME"},
-    ReplaceCase{"WordLongerThanLine", "ab", "LONGWORD", "ENTRY", "ENTRY"},
-    ReplaceCase{"EmptyLine", "", "X", "EXISTS", "EXISTS"},
-    ReplaceCase{"ChineseCountsAsCharacters", QString::fromUtf8("选择客户"), QString::fromUtf8("客户"),
-                QString::fromUtf8("客户表"), QString::fromUtf8("选择客户表")},
-    ReplaceCase{"SurrogatePairNotSplit", "x" + nonBmp + "ab", "AB", "ABC", "x" + nonBmp + "ABC"}),
+INSTANTIATE_TEST_SUITE_P(
+    Completion, ReplaceRule,
+    ::testing::Values(ReplaceCase{"WholeWordLine", "sel", "SEL", "SELECT", "SELECT"},
+                      ReplaceCase{"EndOfLine", "select id from cu", "CU", "CUSTOMERS", "select id from CUSTOMERS"},
+                      ReplaceCase{"CaretInsideLineStillReplacesEnd", "SELECT na FROM T", "NA", "NAME",
+                                  "SELECT na FROMNAME"},
+                      ReplaceCase{"WordLongerThanLine", "ab", "LONGWORD", "ENTRY", "ENTRY"},
+                      ReplaceCase{"EmptyLine", "", "X", "EXISTS", "EXISTS"},
+                      ReplaceCase{"ChineseCountsAsCharacters", QString::fromUtf8("选择客户"), QString::fromUtf8("客户"),
+                                  QString::fromUtf8("客户表"), QString::fromUtf8("选择客户表")},
+                      ReplaceCase{"SurrogatePairNotSplit", "x" + nonBmp + "ab", "AB", "ABC", "x" + nonBmp + "ABC"}),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 TEST(CompletionCharacters, CountsCodePoints)

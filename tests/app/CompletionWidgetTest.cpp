@@ -11,10 +11,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QListView>
-#include <QStringListModel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,7 +22,6 @@
 #include <memory>
 
 using sorvane::completion::matches;
-
 
 namespace {
 
@@ -39,7 +38,6 @@ void doubleClick(QWidget* target, QPoint at)
         QApplication::sendEvent(target, &event);
     }
 }
-
 
 class CompletionWidget : public ::testing::Test {
 protected:
@@ -86,10 +84,7 @@ protected:
     }
     void key(QWidget* target, Qt::Key k) { QTest::keyClick(target, k); }
 
-    QStringList offered() const
-    {
-        return form_->CompletionItems->stringList();
-    }
+    QStringList offered() const { return form_->CompletionItems->stringList(); }
 
     bool shown() const { return !list()->isHidden(); }
 
@@ -134,7 +129,11 @@ TEST_F(CompletionWidget, ListSettings)
 
 TEST_F(CompletionWidget, TypingSelFollowsCaretAndOffersSelect)
 {
-    const struct { QString letter; QPoint corner; QString word; } steps[] = {
+    const struct {
+        QString letter;
+        QPoint corner;
+        QString word;
+    } steps[] = {
         {"s", {10, 20}, "S"},
         {"e", {17, 20}, "SE"},
         {"l", {24, 20}, "SEL"},

@@ -91,8 +91,11 @@ TEST(ConnectionInfo, SchemaEdgeNamesAreUpperCasedMergedAndSorted)
 
     // A keyword that is also a name stands twice; names shared by tables or
     // by a table and a column stand once.
-    const struct { const char* word; int count; } counts[] = {
-        {"DATA", 2}, {"TEXT", 2}, {"DATE", 2}, {"ID", 1}, {"ITEM", 1}, {"MIXEDCASE", 1},
+    const struct {
+        const char* word;
+        int count;
+    } counts[] = {
+        {"DATA", 2}, {"TEXT", 2},          {"DATE", 2},       {"ID", 1},   {"ITEM", 1}, {"MIXEDCASE", 1},
         {"CITY", 1}, {"ORDER DETAILS", 1}, {"UNIT PRICE", 1}, {"客户", 1}, {"编号", 1}, {"SELECT", 1},
     };
     for (const auto& c : counts)
@@ -169,10 +172,13 @@ TEST(ConnectionInfo, FailedLoadShowsItsMessageThenRethrows)
 TEST(ConnectionInfo, ConnectionStringQuotesPathAndPassword)
 {
     qunsetenv("SORVANE_DB_PASSWORD");
-    EXPECT_EQ(TConnectionInfo::connectionStringFor("/data/db1.mdb"),
-              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=\"/data/db1.mdb\";Persist Security Info=True"));
+    EXPECT_EQ(
+        TConnectionInfo::connectionStringFor("/data/db1.mdb"),
+        QStringLiteral(
+            "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=\"/data/db1.mdb\";Persist Security Info=True"));
     EXPECT_EQ(TConnectionInfo::connectionStringFor("/data/a;Password=x\".mdb"),
-              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=\"/data/a;Password=x\"\".mdb\";Persist Security Info=True"));
+              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data "
+                             "Source=\"/data/a;Password=x\"\".mdb\";Persist Security Info=True"));
 }
 
 TEST(ConnectionInfo, PasswordComesFromTheSetting)

@@ -7,9 +7,18 @@ TEST(KeywordTable, HoldsTheFixedWordsInTheirOwnOrder)
 {
     const TSQLKeyWords table;
     ASSERT_EQ(table.KeyWords.size(), 232);
-    const struct { int index; const char* word; } spots[] = {
-        {0, "ACTION"}, {4, "ALTER"}, {5, "AFTER"}, {52, "DELAY_KEY_WRITE"}, {136, "MIDDLEINT"},
-        {159, "PASSWORD"}, {188, "SQL_LOW_PRIORITY_UPDATES"}, {231, "ZEROFILL"},
+    const struct {
+        int index;
+        const char* word;
+    } spots[] = {
+        {0, "ACTION"},
+        {4, "ALTER"},
+        {5, "AFTER"},
+        {52, "DELAY_KEY_WRITE"},
+        {136, "MIDDLEINT"},
+        {159, "PASSWORD"},
+        {188, "SQL_LOW_PRIORITY_UPDATES"},
+        {231, "ZEROFILL"},
     };
     for (const auto& s : spots)
         EXPECT_EQ(table.KeyWords.at(s.index), QLatin1String(s.word)) << s.index;

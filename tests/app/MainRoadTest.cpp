@@ -14,20 +14,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QStringListModel>
-#include <QMenu>
-#include <QToolBar>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QFileDialog>
 #include <QWheelEvent>
 
 using sorvane::dialogs::ScriptedDialogs;
@@ -139,14 +139,14 @@ TEST_F(MainRoad, FormDescription)
     // Toolbar order, with the separators where they belong.
     QStringList order;
     for (QAction* a : form->ToolBar1->actions())
-        order << (a->isSeparator() ? a->objectName()
-                                   : form->ToolBar1->widgetForAction(a)->objectName());
-    EXPECT_EQ(order, (QStringList{"ToolButton1", "ToolButton2", "ToolButton10", "ToolButton11", "ToolButton12",
-                                  "ToolButton13", "ToolButton3", "ToolButton6", "ToolButton5", "ToolButton4",
-                                  "ToolButton9", "ToolButton8", "ToolButton7"}));
-    for (QToolButton* b : {form->ToolButton1, form->ToolButton10, form->ToolButton11, form->ToolButton12,
-                           form->ToolButton3, form->ToolButton5, form->ToolButton4, form->ToolButton9,
-                           form->ToolButton7}) {
+        order << (a->isSeparator() ? a->objectName() : form->ToolBar1->widgetForAction(a)->objectName());
+    EXPECT_EQ(order,
+              (QStringList{"ToolButton1", "ToolButton2", "ToolButton10", "ToolButton11", "ToolButton12", "ToolButton13",
+                           "ToolButton3", "ToolButton6", "ToolButton5", "ToolButton4", "ToolButton9", "ToolButton8",
+                           "ToolButton7"}));
+    for (QToolButton* b :
+         {form->ToolButton1, form->ToolButton10, form->ToolButton11, form->ToolButton12, form->ToolButton3,
+          form->ToolButton5, form->ToolButton4, form->ToolButton9, form->ToolButton7}) {
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
         EXPECT_FALSE(b->icon().pixmap(16, 16).isNull());
         EXPECT_FALSE(b->accessibleName().isEmpty());
@@ -158,18 +158,27 @@ TEST_F(MainRoad, FormDescription)
         const char* caption;
         QKeySequence shortcut;
     } items[] = {
-        {form->Access1, "加载Access数据文库", {}}, {form->SQL2, "新建", {}},
-        {form->SQL1, "打开", QKeySequence(Qt::CTRL | Qt::Key_N)}, {form->N12, "保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {form->N13, "另存为", {}}, {form->N3, "执行", QKeySequence(Qt::Key_F5)}, {form->N2, "退出", {}},
-        {form->N8, "层叠", {}}, {form->N9, "垂直排列", {}}, {form->N10, "水平排列", {}}, {form->N7, "帮助", {}},
-        {form->N4, "新建查询窗口", {}}, {form->N11, "属性", {}},
+        {form->Access1, "加载Access数据文库", {}},
+        {form->SQL2, "新建", {}},
+        {form->SQL1, "打开", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {form->N12, "保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {form->N13, "另存为", {}},
+        {form->N3, "执行", QKeySequence(Qt::Key_F5)},
+        {form->N2, "退出", {}},
+        {form->N8, "层叠", {}},
+        {form->N9, "垂直排列", {}},
+        {form->N10, "水平排列", {}},
+        {form->N7, "帮助", {}},
+        {form->N4, "新建查询窗口", {}},
+        {form->N11, "属性", {}},
     };
     for (const Item& i : items) {
         EXPECT_EQ(i.action->text(), QString::fromUtf8(i.caption));
         EXPECT_EQ(i.action->shortcut(), i.shortcut) << i.caption;
     }
-    EXPECT_EQ(form->File1->actions(),
-              (QList<QAction*>{form->Access1, form->SQL2, form->SQL1, form->N12, form->N13, form->N1, form->N3, form->N2}));
+    EXPECT_EQ(
+        form->File1->actions(),
+        (QList<QAction*>{form->Access1, form->SQL2, form->SQL1, form->N12, form->N13, form->N1, form->N3, form->N2}));
     EXPECT_TRUE(form->N1->isSeparator());
     EXPECT_EQ(form->N5->actions(), (QList<QAction*>{form->N8, form->N9, form->N10}));
     EXPECT_EQ(form->N6->actions(), (QList<QAction*>{form->N7}));
@@ -244,8 +253,8 @@ TEST_F(MainRoad, NumberingRunsAcrossLoadAndTreeDoubleClicks)
     doubleClick(root->child(index));
 
     EXPECT_EQ(form->UntitledCount, 3);
-    EXPECT_EQ(windowCaptions(), (QStringList{"schema-edge.mdb-无标题1", "schema-edge.mdb-无标题2",
-                                             "schema-edge.mdb-无标题3"}));
+    EXPECT_EQ(windowCaptions(),
+              (QStringList{"schema-edge.mdb-无标题1", "schema-edge.mdb-无标题2", "schema-edge.mdb-无标题3"}));
     TViewForm* table = form->QueryWindows().back();
     EXPECT_EQ(form->ActiveQueryWindow(), table);
     EXPECT_EQ(table->SqlEdit->toPlainText(), QStringLiteral("select * from [ORDER DETAILS]"));

@@ -1,15 +1,16 @@
 // The main window's new, open, save and save-as commands, and its closing.
+#include "ScriptTestSupport.h"
 #include "app/ConnectionInfo.h"
 #include "app/ScriptFile.h"
 #include "app/mainForm.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
-#include "ScriptTestSupport.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QAction>
 
 using sorvane::dialogs::ScriptedDialogs;
 using sorvane::test::fileBytes;
@@ -84,8 +84,9 @@ TEST_F(ScriptCommands, NumberingRunsAcrossNewLoadAndDoubleClick)
     form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
     form->TreeView1DblClick();
     form->ToolButton10Click();
-    EXPECT_EQ(windowNames(), (QStringList{QStringLiteral("无标题1"), QStringLiteral("无标题2"),
-                                          QStringLiteral("无标题3"), QStringLiteral("无标题4")}));
+    EXPECT_EQ(windowNames(),
+              (QStringList{QStringLiteral("无标题1"), QStringLiteral("无标题2"), QStringLiteral("无标题3"),
+                           QStringLiteral("无标题4")}));
     EXPECT_EQ(form->UntitledCount, 4);
     for (TViewForm* w : form->QueryWindows())
         EXPECT_EQ(w->ConnectionInfo, form->ConnectionInfos.front().get());

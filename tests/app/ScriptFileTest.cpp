@@ -1,7 +1,7 @@
 // The script file format, its reader and the save-as name rule.
 #include "app/ScriptFile.h"
-#include "data/DataError.h"
 #include "ScriptTestSupport.h"
+#include "data/DataError.h"
 
 #include <gtest/gtest.h>
 

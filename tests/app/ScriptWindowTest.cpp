@@ -1,11 +1,11 @@
 // The query window's script files, change flag and close question.
+#include "ScriptTestSupport.h"
 #include "app/ConnectionInfo.h"
 #include "app/ScriptFile.h"
 #include "app/queryView.h"
 #include "app/sqlKeywords.h"
 #include "data/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
-#include "ScriptTestSupport.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -219,8 +219,7 @@ TEST_F(ScriptWindow, CloseQuestionAnswers)
         {"yes, untitled, named", false, Answer::Yes, std::optional<QString>(chosen), TCloseAction::Free, false,
          chosen + QStringLiteral(".sql")},
         // Cancelling the save dialog after Yes keeps the window and its text.
-        {"yes, untitled, dialog cancelled", false, Answer::Yes, std::optional<QString>(), TCloseAction::None,
-         true, {}},
+        {"yes, untitled, dialog cancelled", false, Answer::Yes, std::optional<QString>(), TCloseAction::None, true, {}},
     };
     for (const Case& c : cases) {
         QFile::remove(filePath);

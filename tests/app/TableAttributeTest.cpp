@@ -1,7 +1,7 @@
+#include "tableattribute.h"
 #include "ConnectionInfo.h"
 #include "mainForm.h"
 #include "sqlKeywords.h"
-#include "tableattribute.h"
 
 #include "data/Connection.h"
 #include "data/DataError.h"
@@ -38,8 +38,7 @@ QStringList row(const QTableWidget& grid, int r)
 // A frame with one database loaded and its tree built, and a record of the
 // dialogs that the 属性 command showed (each with the rows it held).
 struct Frame {
-    Frame()
-        : form(dialogs)
+    Frame() : form(dialogs)
     {
         dialogs.onExec = [this](QDialog& d) {
             auto& attributes = static_cast<TTableAttributeForm&>(d);
@@ -80,22 +79,14 @@ TEST(TableAttributes, ShowsEveryFieldDefinitionOfAllTypes)
     for (int c = 0; c < 5; ++c)
         EXPECT_EQ(grid.columnWidth(c), widths[c]);
     const QList<QStringList> expected = {
-        {"名称", "类型", "长度", "精度", "必填"},
-        {"id", "ftAutoInc", "0", "0", "否"},
-        {"byte_col", "ftWord", "0", "0", "否"},
-        {"int_col", "ftSmallint", "0", "0", "否"},
-        {"long_col", "ftInteger", "0", "0", "否"},
-        {"single_col", "ftFloat", "0", "7", "否"},
-        {"double_col", "ftFloat", "0", "15", "否"},
-        {"currency_col", "ftBCD", "4", "19", "否"},
-        {"datetime_col", "ftDateTime", "0", "0", "否"},
-        {"bool_col", "ftBoolean", "0", "0", "否"},
-        {"text_req", "ftWideString", "50", "0", "是"},
-        {"text_opt", "ftWideString", "50", "0", "否"},
-        {"memo_col", "ftMemo", "0", "0", "否"},
-        {"ole_col", "ftBlob", "0", "0", "否"},
-        {"binary_col", "ftVarBytes", "16", "0", "否"},
-        {"guid_col", "ftGuid", "38", "0", "否"},
+        {"名称", "类型", "长度", "精度", "必填"},       {"id", "ftAutoInc", "0", "0", "否"},
+        {"byte_col", "ftWord", "0", "0", "否"},         {"int_col", "ftSmallint", "0", "0", "否"},
+        {"long_col", "ftInteger", "0", "0", "否"},      {"single_col", "ftFloat", "0", "7", "否"},
+        {"double_col", "ftFloat", "0", "15", "否"},     {"currency_col", "ftBCD", "4", "19", "否"},
+        {"datetime_col", "ftDateTime", "0", "0", "否"}, {"bool_col", "ftBoolean", "0", "0", "否"},
+        {"text_req", "ftWideString", "50", "0", "是"},  {"text_opt", "ftWideString", "50", "0", "否"},
+        {"memo_col", "ftMemo", "0", "0", "否"},         {"ole_col", "ftBlob", "0", "0", "否"},
+        {"binary_col", "ftVarBytes", "16", "0", "否"},  {"guid_col", "ftGuid", "38", "0", "否"},
         {"decimal_col", "ftBCD", "4", "18", "否"},
     };
     ASSERT_EQ(grid.rowCount(), expected.size());

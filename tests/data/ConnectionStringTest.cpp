@@ -1,6 +1,6 @@
 // Connection strings: quoted values keep ';' and '=' to themselves.
-#include "data/Connection.h"
 #include "data/ConnectionString.h"
+#include "data/Connection.h"
 #include "data/DataError.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"Provider=Microsoft.Jet.OLEDB.4.0;Password=;Data Source=C:\\db\\a.mdb;Persist Security Info=True", "C:\\db\\a.mdb", ""},
-    {"Provider=x;Password=\"\";Data Source=\"/tmp/a;Password=evil.mdb\";Persist Security Info=True", "/tmp/a;Password=evil.mdb", ""},
+    {"Provider=Microsoft.Jet.OLEDB.4.0;Password=;Data Source=C:\\db\\a.mdb;Persist Security Info=True", "C:\\db\\a.mdb",
+     ""},
+    {"Provider=x;Password=\"\";Data Source=\"/tmp/a;Password=evil.mdb\";Persist Security Info=True",
+     "/tmp/a;Password=evil.mdb", ""},
     {"Password=\"p;w=\"\"d\"\"\";Data Source=\"x.mdb\"", "x.mdb", "p;w=\"d\""},
     {" data source = spaced.mdb ; password = pw ", "spaced.mdb", "pw"},
     {"Data Source='single;quoted.mdb'", "single;quoted.mdb", ""},

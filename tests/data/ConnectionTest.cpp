@@ -49,7 +49,11 @@ std::string messageOf(const std::function<void()>& f)
 class SchemaEdge : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { connection = openFile("schema-edge.mdb").release(); }
-    static void TearDownTestSuite() { delete connection; connection = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete connection;
+        connection = nullptr;
+    }
     std::unique_ptr<Query> query(const QString& sql)
     {
         auto q = std::make_unique<Query>();
@@ -66,8 +70,9 @@ Connection* SchemaEdge::connection = nullptr;
 
 TEST_F(SchemaEdge, ListsTablesAndViewsInCatalogueOrder)
 {
-    EXPECT_EQ(connection->getTableNames(false),
-              QStringList({"Data", "Orders", "Customers", "Order Details", "Item", "客户", "mixedCase", "CustomerOrders"}));
+    EXPECT_EQ(
+        connection->getTableNames(false),
+        QStringList({"Data", "Orders", "Customers", "Order Details", "Item", "客户", "mixedCase", "CustomerOrders"}));
     const QStringList all = connection->getTableNames(true);
     EXPECT_EQ(all.mid(0, 4), QStringList({"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"}))
         << all.join(",").toStdString();
@@ -83,7 +88,7 @@ TEST_F(SchemaEdge, ListsTablesAndViewsInCatalogueOrder)
 TEST_F(SchemaEdge, EveryTableSelectsWithItsRowCount)
 {
     const std::map<QString, int> counts = {{"Data", 8}, {"Orders", 12}, {"Customers", 8}, {"Order Details", 13},
-                                           {"Item", 6}, {"客户", 6}, {"mixedCase", 5}};
+                                           {"Item", 6}, {"客户", 6},    {"mixedCase", 5}};
     for (const auto& [table, rows] : counts) {
         auto qp = query("select * from [" + table + "]");
         Query& q = *qp;
@@ -94,13 +99,14 @@ TEST_F(SchemaEdge, EveryTableSelectsWithItsRowCount)
 TEST_F(SchemaEdge, DataTextsKeepControlCharactersBlanksAndEmptyVersusNull)
 {
     auto qp = query("select * from [Data]");
-        Query& q = *qp;
+    Query& q = *qp;
     EXPECT_EQ(editColumn(q, "Text"),
               QStringList({"plain text", "tab\there", "line one\r\nline two", "  padded  ", "<NULL>", "",
                            "引号 \"double\" 和 'single'", "comma, semicolon; pipe |"}));
-    EXPECT_EQ(editColumn(q, "Date"),
-              QStringList({"2024-03-01 00:00:00", "2024-03-02 08:15:00", "2024-03-03 23:59:59", "<NULL>",
-                           "1999-12-31 12:00:00", "2000-01-01 00:00:00", "2024-02-29 06:30:00", "2023-07-04 17:45:30"}));
+    EXPECT_EQ(
+        editColumn(q, "Date"),
+        QStringList({"2024-03-01 00:00:00", "2024-03-02 08:15:00", "2024-03-03 23:59:59", "<NULL>",
+                     "1999-12-31 12:00:00", "2000-01-01 00:00:00", "2024-02-29 06:30:00", "2023-07-04 17:45:30"}));
     EXPECT_EQ(editColumn(q, "Value"), QStringList({"3.14159", "-0.5", "1E-10", "1E+15", "<NULL>", "0", "42", "2.5"}));
     EXPECT_EQ(q.displayText(0, q.fieldIndex("Date")), "2024/3/1");
 }
@@ -108,7 +114,7 @@ TEST_F(SchemaEdge, DataTextsKeepControlCharactersBlanksAndEmptyVersusNull)
 TEST_F(SchemaEdge, CurrencyIsExactToFourDecimals)
 {
     auto qp = query("select id, amount, paid from Orders");
-        Query& q = *qp;
+    Query& q = *qp;
     EXPECT_EQ(editColumn(q, "amount"),
               QStringList({"199.0000", "1234.5000", "0.0000", "-25.0000", "88.8888", "99999.9900", "15.7500",
                            "420.0000", "60.0000", "12.3400", "<NULL>", "3050.0000"}));
@@ -123,7 +129,7 @@ TEST_F(SchemaEdge, CurrencyIsExactToFourDecimals)
 TEST_F(SchemaEdge, SinglesShowTheirOwnDigits)
 {
     auto qp = query("select discount from [Order Details]");
-        Query& q = *qp;
+    Query& q = *qp;
     EXPECT_EQ(editColumn(q, "discount"),
               QStringList({"0", "0.05", "0", "0", "0", "0", "0.15", "0.1", "<NULL>", "0", "0", "0.25", "0"}));
 }
@@ -131,10 +137,10 @@ TEST_F(SchemaEdge, SinglesShowTheirOwnDigits)
 TEST_F(SchemaEdge, SortStringSortsAQueryResult)
 {
     auto qp = query("select * from Customers");
-        Query& q = *qp;
+    Query& q = *qp;
     q.setSort("city DESC");
-    EXPECT_EQ(editColumn(q, "city"), QStringList({"Wuhan", "Shenzhen", "Shanghai", "Hangzhou", "Guangzhou", "Chengdu",
-                                                  "Beijing", "<NULL>"}));
+    EXPECT_EQ(editColumn(q, "city"),
+              QStringList({"Wuhan", "Shenzhen", "Shanghai", "Hangzhou", "Guangzhou", "Chengdu", "Beijing", "<NULL>"}));
     EXPECT_THROW(q.setSort("R"), DataError);
     q.close();
     EXPECT_EQ(q.recordCount(), 0);
@@ -144,7 +150,7 @@ TEST_F(SchemaEdge, SortStringSortsAQueryResult)
 TEST_F(SchemaEdge, SavedQueryRunsWithItsJoinAndOrder)
 {
     auto qp = query("select * from CustomerOrders");
-        Query& q = *qp;
+    Query& q = *qp;
     EXPECT_EQ(q.fieldCount(), 6);
     EXPECT_EQ(q.field(2).fieldName, "order_id");
     EXPECT_EQ(editColumn(q, "order_id"), QStringList({"7", "1", "2", "3", "4", "5", "6", "8", "11", "12"}));
@@ -157,7 +163,8 @@ TEST(SavedQueryColumns, ListedBeforeAnyRowsAreReadThenTheQueryRunsWhole)
     // Listing a saved query's columns creates it on empty tables; its tables'
     // rows still come in when a statement reads it.
     const auto c = openFile("schema-edge.mdb");
-    EXPECT_EQ(c->getFieldNames("CUSTOMERORDERS"), QStringList({"id", "name", "order_id", "order_date", "amount", "paid"}));
+    EXPECT_EQ(c->getFieldNames("CUSTOMERORDERS"),
+              QStringList({"id", "name", "order_id", "order_date", "amount", "paid"}));
     Query q;
     q.setConnection(c.get());
     q.setSql("select * from CustomerOrders");
@@ -181,7 +188,7 @@ TEST_F(SchemaEdge, WritesAreRefusedAndChangeNothing)
         EXPECT_NE(m, "<no error>") << sql;
     }
     auto qp = query("select count(*) from Orders");
-        Query& q = *qp;
+    Query& q = *qp;
     EXPECT_EQ(q.editText(0, 0), "12");
     EXPECT_EQ(connection->getTableNames(false).size(), 8);
 }
@@ -205,16 +212,22 @@ TEST(Connection, TypesFieldDefsAndTexts)
     q.open();
     ASSERT_EQ(q.recordCount(), 6);
 
-    struct Def { const char* name; FieldType type; int size; int precision; bool required; };
+    struct Def {
+        const char* name;
+        FieldType type;
+        int size;
+        int precision;
+        bool required;
+    };
     const Def defs[] = {
-        {"id", FieldType::ftAutoInc, 0, 0, false}, {"byte_col", FieldType::ftWord, 0, 0, false},
-        {"int_col", FieldType::ftSmallint, 0, 0, false}, {"long_col", FieldType::ftInteger, 0, 0, false},
-        {"single_col", FieldType::ftFloat, 0, 7, false}, {"double_col", FieldType::ftFloat, 0, 15, false},
-        {"currency_col", FieldType::ftBCD, 4, 19, false}, {"datetime_col", FieldType::ftDateTime, 0, 0, false},
-        {"bool_col", FieldType::ftBoolean, 0, 0, false}, {"text_req", FieldType::ftWideString, 50, 0, true},
+        {"id", FieldType::ftAutoInc, 0, 0, false},           {"byte_col", FieldType::ftWord, 0, 0, false},
+        {"int_col", FieldType::ftSmallint, 0, 0, false},     {"long_col", FieldType::ftInteger, 0, 0, false},
+        {"single_col", FieldType::ftFloat, 0, 7, false},     {"double_col", FieldType::ftFloat, 0, 15, false},
+        {"currency_col", FieldType::ftBCD, 4, 19, false},    {"datetime_col", FieldType::ftDateTime, 0, 0, false},
+        {"bool_col", FieldType::ftBoolean, 0, 0, false},     {"text_req", FieldType::ftWideString, 50, 0, true},
         {"text_opt", FieldType::ftWideString, 50, 0, false}, {"memo_col", FieldType::ftMemo, 0, 0, false},
-        {"ole_col", FieldType::ftBlob, 0, 0, false}, {"binary_col", FieldType::ftVarBytes, 16, 0, false},
-        {"guid_col", FieldType::ftGuid, 38, 0, false}, {"decimal_col", FieldType::ftBCD, 4, 18, false},
+        {"ole_col", FieldType::ftBlob, 0, 0, false},         {"binary_col", FieldType::ftVarBytes, 16, 0, false},
+        {"guid_col", FieldType::ftGuid, 38, 0, false},       {"decimal_col", FieldType::ftBCD, 4, 18, false},
     };
     const auto got = q.fieldDefs();
     ASSERT_EQ(got.size(), std::size(defs));
@@ -241,7 +254,8 @@ TEST(Connection, TypesFieldDefsAndTexts)
     EXPECT_EQ(editColumn(q, "text_opt").mid(2, 3), QStringList({"", "NULL", "tab\there"}));
     EXPECT_EQ(editColumn(q, "memo_col")[1].size(), 100000);
     EXPECT_EQ(editColumn(q, "binary_col").mid(0, 5),
-              QStringList({"<NULL>", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "000102030405060708090A0B0C0D0E0F", "<NULL>", "00"}));
+              QStringList(
+                  {"<NULL>", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "000102030405060708090A0B0C0D0E0F", "<NULL>", "00"}));
     EXPECT_EQ(editColumn(q, "ole_col")[2], "89504E470D0A1A0A0000000D49484452");
     EXPECT_EQ(q.value(1, q.fieldIndex("ole_col")).toByteArray().size(), 256);
     EXPECT_EQ(q.displayText(1, q.fieldIndex("ole_col")), "(二进制数据)");
@@ -303,11 +317,11 @@ TEST(Connection, SalesValuesAreExactAndSortFast)
         sumQty += n;
         ++perRegion[q.editText(r, region)];
     }
-    EXPECT_EQ(sumPrice, 9706311185600);        // 970631118.56
-    EXPECT_EQ(sumAmount, 247782188930000);     // 24778218893.00
+    EXPECT_EQ(sumPrice, 9706311185600);    // 970631118.56
+    EXPECT_EQ(sumAmount, 247782188930000); // 24778218893.00
     EXPECT_EQ(sumQty, 5103984);
     const std::map<QString, int> expected = {{"西北", 20274}, {"线上", 20085}, {"港澳台", 20074}, {"华北", 19997},
-                                             {"华东", 19990}, {"西南", 19976}, {"海外", 19935}, {"华中", 19921},
+                                             {"华东", 19990}, {"西南", 19976}, {"海外", 19935},   {"华中", 19921},
                                              {"东北", 19886}, {"华南", 19862}};
     EXPECT_EQ(perRegion, expected);
     EXPECT_EQ(q.editText(0, q.fieldIndex("sold_at")), "2023-02-03 08:01:56");
@@ -326,7 +340,8 @@ TEST(Connection, SalesValuesAreExactAndSortFast)
 TEST(Connection, OpenFailuresNameTheFile)
 {
     Connection c;
-    c.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Connection::quoteValue(fixture("MANIFEST.md")));
+    c.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source="
+                          + Connection::quoteValue(fixture("MANIFEST.md")));
     EXPECT_THROW(c.open(), DataError);
     EXPECT_FALSE(c.connected());
     EXPECT_THROW(c.execute("select 1"), DataError);

@@ -1,7 +1,7 @@
 // The data set the grid reads: navigation, bookmarks across sorts, the sort
 // string and the nesting of disabled controls, on results built in memory.
-#include "data/DataError.h"
 #include "data/DataSet.h"
+#include "data/DataError.h"
 #include "data/ResultTable.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST(DataSet, EmptyResultIsAtEofAtOnce)
     EXPECT_TRUE(ds.eof());
     EXPECT_EQ(ds.recNo(), -1);
     EXPECT_EQ(ds.bookmark(), NoBookmark);
-    ds.setSort("A DESC");  // sorting nothing is fine
+    ds.setSort("A DESC"); // sorting nothing is fine
 }
 
 struct SortCase {
@@ -113,22 +113,21 @@ TEST_P(SortString, OrdersRowsStablyByTheNamedFields)
     EXPECT_EQ(ds.sort(), QString(GetParam().sort));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DataSet, SortString,
-    ::testing::Values(
-        // NULL first; ties (pear, fig at 3.5) keep the result's order.
-        SortCase{"PRICE", {"apple", "Banana", "Apple", "pear", "fig"}},
-        SortCase{"PRICE DESC", {"pear", "fig", "Apple", "Banana", "apple"}},
-        SortCase{"PRICE ", {"apple", "Banana", "Apple", "pear", "fig"}},
-        SortCase{"PRICE  DESC", {"pear", "fig", "Apple", "Banana", "apple"}},
-        SortCase{"  price   asc ", {"apple", "Banana", "Apple", "pear", "fig"}},
-        // Text ignores case; Apple and apple tie and keep their order.
-        SortCase{"NAME", {"Apple", "apple", "Banana", "fig", "pear"}},
-        SortCase{"QTY, PRICE DESC", {"pear", "Banana", "fig", "Apple", "apple"}},
-        SortCase{"QTY DESC,NAME DESC", {"Apple", "apple", "fig", "pear", "Banana"}},
-        SortCase{"[QTY] DESC , [NAME]", {"Apple", "apple", "fig", "Banana", "pear"}},
-        SortCase{"", {"pear", "Apple", "fig", "apple", "Banana"}},
-        SortCase{"   ", {"pear", "Apple", "fig", "apple", "Banana"}}));
+INSTANTIATE_TEST_SUITE_P(DataSet, SortString,
+                         ::testing::Values(
+                             // NULL first; ties (pear, fig at 3.5) keep the result's order.
+                             SortCase{"PRICE", {"apple", "Banana", "Apple", "pear", "fig"}},
+                             SortCase{"PRICE DESC", {"pear", "fig", "Apple", "Banana", "apple"}},
+                             SortCase{"PRICE ", {"apple", "Banana", "Apple", "pear", "fig"}},
+                             SortCase{"PRICE  DESC", {"pear", "fig", "Apple", "Banana", "apple"}},
+                             SortCase{"  price   asc ", {"apple", "Banana", "Apple", "pear", "fig"}},
+                             // Text ignores case; Apple and apple tie and keep their order.
+                             SortCase{"NAME", {"Apple", "apple", "Banana", "fig", "pear"}},
+                             SortCase{"QTY, PRICE DESC", {"pear", "Banana", "fig", "Apple", "apple"}},
+                             SortCase{"QTY DESC,NAME DESC", {"Apple", "apple", "fig", "pear", "Banana"}},
+                             SortCase{"[QTY] DESC , [NAME]", {"Apple", "apple", "fig", "Banana", "pear"}},
+                             SortCase{"", {"pear", "Apple", "fig", "apple", "Banana"}},
+                             SortCase{"   ", {"pear", "Apple", "fig", "apple", "Banana"}}));
 
 TEST(DataSet, EmptySortRestoresTheResultsOwnOrder)
 {
@@ -159,7 +158,7 @@ TEST(DataSet, BookmarksFollowTheirRowsAcrossSorts)
 {
     DataSet ds;
     ds.openResult(priceList());
-    ds.setRecNo(2);  // fig
+    ds.setRecNo(2); // fig
     const Bookmark fig = ds.bookmark();
     const Bookmark banana = ds.bookmarkAt(4);
     EXPECT_LT(ds.compareBookmarks(fig, banana), 0);
@@ -174,7 +173,7 @@ TEST(DataSet, BookmarksFollowTheirRowsAcrossSorts)
     ds.first();
     ds.gotoBookmark(banana);
     EXPECT_EQ(ds.editText(ds.recNo(), 0), "Banana");
-    ds.gotoBookmark(NoBookmark);  // ignored
+    ds.gotoBookmark(NoBookmark); // ignored
     EXPECT_EQ(ds.editText(ds.recNo(), 0), "Banana");
     EXPECT_THROW(ds.gotoBookmark(99), DataError);
 
@@ -205,7 +204,7 @@ TEST(DataSet, DisabledControlsNestAndRefreshOnceAtTheLastEnable)
     ds.enableControls();
     EXPECT_FALSE(ds.controlsDisabled());
     EXPECT_EQ(refreshed.count(), 1);
-    ds.enableControls();  // unmatched: nothing
+    ds.enableControls(); // unmatched: nothing
     EXPECT_EQ(refreshed.count(), 1);
 
     ds.next();

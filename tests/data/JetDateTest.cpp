@@ -7,7 +7,11 @@ using namespace sorvane::data;
 
 TEST(JetDate, IsoTextReadsOnlyTheAgreedForms)
 {
-    struct Case { const char* text; bool ok; CivilDateTime t; };
+    struct Case {
+        const char* text;
+        bool ok;
+        CivilDateTime t;
+    };
     const Case cases[] = {
         {"2024-03-02 08:15:09", true, {2024, 3, 2, 8, 15, 9}},
         {"2024-03-02T08:15:09", true, {2024, 3, 2, 8, 15, 9}},

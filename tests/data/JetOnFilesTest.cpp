@@ -59,10 +59,7 @@ std::string rowsOf(Connection& c, const QString& sql)
     }
 }
 
-std::string rowsOf(Connection& c, const char* sql)
-{
-    return rowsOf(c, QString::fromUtf8(sql));
-}
+std::string rowsOf(Connection& c, const char* sql) { return rowsOf(c, QString::fromUtf8(sql)); }
 
 QString errorOf(Connection& c, const QString& sql)
 {
@@ -79,10 +76,7 @@ QString errorOf(Connection& c, const QString& sql)
 }
 
 // A decimal edit text ("-1234.56") in hundredths.
-long long cents(const QString& text)
-{
-    return std::llround(text.toDouble() * 100.0);
-}
+long long cents(const QString& text) { return std::llround(text.toDouble() * 100.0); }
 
 struct Case {
     const char* sql;
@@ -136,7 +130,7 @@ TEST_F(JetOnSales, SumAndAvgAreExact)
     const Case cases[] = {
         {"SELECT Sum(price), SUM(price*qty), Sum(qty), Count(*) FROM Sales", "970631118.56|24778218893|5103984|200000"},
         {"SELECT Avg(price), Avg(qty), Min(price), Max(price) FROM Sales", "4853.1555928|25.51992|25.87|9933.78"},
-        {"SELECT Sum(s.price) FROM Sales AS s WHERE s.id = 1 OR s.id = 200000", "14456.2"},  // not 14456.199999...
+        {"SELECT Sum(s.price) FROM Sales AS s WHERE s.id = 1 OR s.id = 200000", "14456.2"}, // not 14456.199999...
     };
     expectRows(std::begin(cases), std::end(cases));
 }
@@ -144,14 +138,16 @@ TEST_F(JetOnSales, SumAndAvgAreExact)
 TEST_F(JetOnSales, CountsPerRegionAreTheFilesCounts)
 {
     EXPECT_EQ(rowsOf(*connection, "SELECT region, Count(*) FROM Sales GROUP BY region ORDER BY Count(*) DESC"),
-              "西北|20274;线上|20085;港澳台|20074;华北|19997;华东|19990;西南|19976;海外|19935;华中|19921;东北|19886;华南|19862");
+              "西北|20274;线上|20085;港澳台|20074;华北|19997;华东|19990;西南|19976;海外|19935;华中|19921;东北|19886;"
+              "华南|19862");
 }
 
 TEST_F(JetOnSales, CategoryRegionJoinGivesOneGroupPerPairAndKeepsEveryRow)
 {
-    const Result r = run(*connection, QStringLiteral(
-        "select p.category, s.region, count(*), sum(s.qty*s.price) from Sales s inner join Products p "
-        "on p.product = s.product group by p.category, s.region"));
+    const Result r = run(
+        *connection,
+        QStringLiteral("select p.category, s.region, count(*), sum(s.qty*s.price) from Sales s inner join Products p "
+                       "on p.product = s.product group by p.category, s.region"));
     ASSERT_EQ(r.rows.size(), 100u); // 10 categories x 10 regions
     ASSERT_EQ(r.columns, QStringList({"category", "region", "Expr1000", "Expr1001"}));
     long long rows = 0, amount = 0;
@@ -164,9 +160,11 @@ TEST_F(JetOnSales, CategoryRegionJoinGivesOneGroupPerPairAndKeepsEveryRow)
     EXPECT_EQ(rows, 200000);
     EXPECT_EQ(amount, 2477821889300LL); // 24778218893.00: every sale matched exactly one product
     // The join changes no region's total.
-    for (const QStringList& row : run(*connection, QStringLiteral("SELECT region, Sum(qty*price) FROM Sales GROUP BY region")).rows)
+    for (const QStringList& row :
+         run(*connection, QStringLiteral("SELECT region, Sum(qty*price) FROM Sales GROUP BY region")).rows)
         EXPECT_EQ(perRegion[row[0]], cents(row[1])) << row[0].toStdString();
-    EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM (SELECT category FROM Products GROUP BY category HAVING Count(*) = 50)"),
+    EXPECT_EQ(rowsOf(*connection,
+                     "SELECT Count(*) FROM (SELECT category FROM Products GROUP BY category HAVING Count(*) = 50)"),
               "10");
 }
 
@@ -193,8 +191,12 @@ TEST_F(JetOnSales, DatesTopPercentAndQuantifiedComparisons)
               std::to_string(top.rows.size()));
     EXPECT_EQ(top.rows.front()[0], "9933.7800");
 
-    EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM Sales s WHERE s.price > ALL (SELECT price FROM Sales WHERE region = '华南' AND qty = 100)"),
-              rowsOf(*connection, "SELECT Count(*) FROM Sales WHERE price > (SELECT Max(price) FROM Sales WHERE region = '华南' AND qty = 100)"));
+    EXPECT_EQ(rowsOf(*connection,
+                     "SELECT Count(*) FROM Sales s WHERE s.price > ALL (SELECT price FROM Sales WHERE region = '华南' "
+                     "AND qty = 100)"),
+              rowsOf(*connection,
+                     "SELECT Count(*) FROM Sales WHERE price > (SELECT Max(price) FROM Sales WHERE region = '华南' AND "
+                     "qty = 100)"));
 }
 
 // --------------------------------------------------------------- schema-edge
@@ -211,8 +213,9 @@ TEST_F(JetOnSchemaEdge, SavedQueryCustomerOrders)
     EXPECT_EQ(r.rows[0], QStringList({"2", "Bob Li", "7", "<NULL>", "15.7500", "False"}));
     EXPECT_EQ(r.rows[9], QStringList({"3", "Carol Wang", "12", "2024-01-02 10:30:00", "3050.0000", "True"}));
     // A saved query joins like a table.
-    EXPECT_EQ(rowsOf(*connection, "SELECT co.order_id, d.product FROM CustomerOrders co INNER JOIN [Order Details] d"
-                                  " ON d.order_id = co.order_id WHERE co.name = 'BOB LI' ORDER BY co.order_id, d.product"),
+    EXPECT_EQ(rowsOf(*connection,
+                     "SELECT co.order_id, d.product FROM CustomerOrders co INNER JOIN [Order Details] d"
+                     " ON d.order_id = co.order_id WHERE co.name = 'BOB LI' ORDER BY co.order_id, d.product"),
               "2|Oolong Tea 500g;2|Tea Cup Set;7|Tea Strainer");
 }
 
@@ -293,7 +296,7 @@ TEST_F(JetOnSchemaEdge, LikeTakesBracketLists)
         {"SELECT id FROM Customers WHERE name LIKE '[!a-c]%' ORDER BY id", "4;5;6;7;8"},
         {"SELECT id FROM Customers WHERE phone LIKE '0[2]_-%' ORDER BY id", "1;3;6;7"},
         {"SELECT Count(*) FROM [Order Details] WHERE product LIKE '%[0-9][0-9][0-9]g'", "7"},
-        {"SELECT Count(*) FROM Customers WHERE name LIKE 'a*'", "0"},   // * is no wildcard for the provider
+        {"SELECT Count(*) FROM Customers WHERE name LIKE 'a*'", "0"}, // * is no wildcard for the provider
         {"SELECT RowNo FROM Data WHERE [Text] LIKE '%[\"]%'", "7"},
     };
     expectRows(std::begin(cases), std::end(cases));
@@ -316,8 +319,8 @@ TEST_F(JetOnSchemaEdge, TopPercentAndNestedJoins)
 {
     const Case cases[] = {
         {"SELECT TOP 25 PERCENT id FROM Orders ORDER BY amount DESC", "6;12;2"},
-        {"SELECT TOP 10 PERCENT id FROM Orders ORDER BY id", "1;2"},  // 1.2 rows round up
-        {"SELECT Count(*) FROM (SELECT TOP 50 PERCENT id FROM Orders ORDER BY paid)", "7"},  // the seventh ties
+        {"SELECT TOP 10 PERCENT id FROM Orders ORDER BY id", "1;2"},                        // 1.2 rows round up
+        {"SELECT Count(*) FROM (SELECT TOP 50 PERCENT id FROM Orders ORDER BY paid)", "7"}, // the seventh ties
         {"SELECT c.name, o.id, d.product FROM (Customers c INNER JOIN Orders o ON c.id = o.customer_id)"
          " LEFT JOIN [Order Details] d ON d.order_id = o.id WHERE c.id <= 2 ORDER BY o.id, d.product",
          "Alice Zhang|1|Green Tea 250g;Bob Li|2|Oolong Tea 500g;Bob Li|2|Tea Cup Set;Alice Zhang|3|Sample Pack;"
@@ -342,12 +345,14 @@ TEST_F(JetOnSchemaEdge, FunctionsOnRealColumns)
          " Format(amount, 'Currency'), DateDiff('d', #2023-01-01#, order_date), Format(order_date, 'Long Date')"
          " FROM Orders WHERE id IN (1, 5, 7, 11) ORDER BY id",
          "1|paid|(none)|2023-01-05|¥199.00|4|2023年1月5日;5|open||2023-04-02|¥88.89|91|2023年4月2日;"
-         "7|open|date not recorded|<NULL>|¥15.75|<NULL>|<NULL>;11|open|amount unknown|2023-09-09|<NULL>|251|2023年9月9日"},
+         "7|open|date not recorded|<NULL>|¥15.75|<NULL>|<NULL>;11|open|amount "
+         "unknown|2023-09-09|<NULL>|251|2023年9月9日"},
         {"SELECT Sum(Nz(amount, 0)), Sum(amount), Count(amount) FROM Orders", "105055.4688|105055.4688|11"},
         {"SELECT DateDiff('m', order_date, #2024-03-01#), DatePart('q', order_date), Weekday(order_date)"
          " FROM Orders WHERE id = 12",
-         "2|1|3"},  // 2024-01-02 was a Tuesday
-        {"SELECT RowNo, Len([Text]), IsNull([Text]) FROM Data WHERE RowNo IN (5, 6) ORDER BY RowNo", "5|<NULL>|-1;6|0|0"},
+         "2|1|3"}, // 2024-01-02 was a Tuesday
+        {"SELECT RowNo, Len([Text]), IsNull([Text]) FROM Data WHERE RowNo IN (5, 6) ORDER BY RowNo",
+         "5|<NULL>|-1;6|0|0"},
         {"SELECT id FROM Orders WHERE note = ''", "5"},
         {"SELECT [Order Details].[Unit Price] * quantity FROM [Order Details] WHERE order_id = 5", "88.8888"},
     };
@@ -429,23 +434,28 @@ TEST_F(JetOnNwind, SavedSelectQueriesRebuildWithTheirRows)
         {"Order Details Extended", 2155, "SELECT Count(*) FROM [Order Details]"},
         {"Order Subtotals", 830, "SELECT Count(*) FROM (SELECT DISTINCT OrderID FROM [Order Details])"},
         {"Ten Most Expensive Products", 10, nullptr},
-        {"Customers and Suppliers by City", 120, "SELECT (SELECT Count(*) FROM Customers) + (SELECT Count(*) FROM Suppliers)"},
+        {"Customers and Suppliers by City", 120,
+         "SELECT (SELECT Count(*) FROM Customers) + (SELECT Count(*) FROM Suppliers)"},
         {"Alphabetical List of Products", 69, "SELECT Count(*) FROM Products WHERE Not Discontinued"},
         {"Current Product List", 69, "SELECT Count(*) FROM Products WHERE Discontinued = No"},
         {"Products by Category", 69, nullptr},
         {"Catalog", 69, nullptr},
-        {"Products Above Average Price", 25, "SELECT Count(*) FROM Products WHERE UnitPrice > (SELECT Avg(UnitPrice) FROM Products)"},
+        {"Products Above Average Price", 25,
+         "SELECT Count(*) FROM Products WHERE UnitPrice > (SELECT Avg(UnitPrice) FROM Products)"},
         {"Orders Qry", 830, "SELECT Count(*) FROM Orders"},
         {"Summary of Sales by Year", 809, "SELECT Count(*) FROM Orders WHERE ShippedDate IS NOT NULL"},
         {"Summary of Sales by Quarter", 809, nullptr},
-        {"Quarterly Orders", 84, "SELECT Count(*) FROM (SELECT DISTINCT CustomerID FROM Orders WHERE OrderDate BETWEEN #1/1/95# AND #12/31/95#)"},
+        {"Quarterly Orders", 84,
+         "SELECT Count(*) FROM (SELECT DISTINCT CustomerID FROM Orders WHERE OrderDate BETWEEN #1/1/95# AND "
+         "#12/31/95#)"},
         {"Category Sales for 1995", 8, "SELECT Count(*) FROM Categories"},
         {"Product Sales for 1995", 77, nullptr},
         {"Sales by Category", 77, nullptr},
         {"Sales Totals by Amount", 61, nullptr},
     };
     for (const auto& c : cases) {
-        const std::string count = rowsOf(*connection, QStringLiteral("SELECT Count(*) FROM [%1]").arg(QString::fromUtf8(c.view)));
+        const std::string count = rowsOf(*connection,
+                                         QStringLiteral("SELECT Count(*) FROM [%1]").arg(QString::fromUtf8(c.view)));
         EXPECT_EQ(count, std::to_string(c.rows)) << c.view;
         if (c.sameAs) {
             EXPECT_EQ(rowsOf(*connection, c.sameAs), std::to_string(c.rows)) << c.sameAs;
@@ -464,7 +474,8 @@ TEST_F(JetOnNwind, SavedQueryValues)
          "10248|440;10249|1863.4"},
         {"SELECT TOP 2 City, CompanyName, Relationship FROM [Customers and Suppliers by City]",
          "Aachen|Drachenblut Delikatessen|Customers;Albuquerque|Rattlesnake Canyon Grocery|Customers"},
-        {"SELECT Relationship, Count(*) FROM [Customers and Suppliers by City] GROUP BY Relationship ORDER BY Relationship",
+        {"SELECT Relationship, Count(*) FROM [Customers and Suppliers by City] GROUP BY Relationship ORDER BY "
+         "Relationship",
          "Customers|91;Suppliers|29"},
         {"SELECT Count(*) FROM Customers WHERE City = 'MÉXICO D.F.'", "5"},
     };
@@ -472,7 +483,8 @@ TEST_F(JetOnNwind, SavedQueryValues)
     // Two saved queries and the table itself agree to the cent.
     const std::string total = rowsOf(*connection, "SELECT Sum(Subtotal) FROM [Order Subtotals]");
     EXPECT_EQ(rowsOf(*connection, "SELECT Sum(ExtendedPrice) FROM Invoices"), total);
-    EXPECT_EQ(rowsOf(*connection, "SELECT Sum(CCur(UnitPrice*Quantity*(1-Discount)/100)*100) FROM [Order Details]"), total);
+    EXPECT_EQ(rowsOf(*connection, "SELECT Sum(CCur(UnitPrice*Quantity*(1-Discount)/100)*100) FROM [Order Details]"),
+              total);
 }
 
 TEST_F(JetOnNwind, QueriesThatCannotRunAreRefusedClearly)
@@ -482,13 +494,16 @@ TEST_F(JetOnNwind, QueriesThatCannotRunAreRefusedClearly)
         const char* message;
     } cases[] = {
         {"Quarterly Orders by Product", "保存的查询“Quarterly Orders by Product”是交叉表查询"},
-        {"Employee Sales by Country", "保存的查询“Employee Sales by Country”是参数查询（参数：Beginning Date，Ending Date）"},
+        {"Employee Sales by Country",
+         "保存的查询“Employee Sales by Country”是参数查询（参数：Beginning Date，Ending Date）"},
         {"Sales by Year", "保存的查询“Sales by Year”是参数查询"},
-        {"Invoices Filter", "保存的查询“Invoices Filter”：不支持带参数的查询：“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
+        {"Invoices Filter",
+         "保存的查询“Invoices Filter”：不支持带参数的查询：“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
     };
     for (const auto& c : cases) {
         for (int attempt = 0; attempt < 2; ++attempt) { // the second time from what the first one noted
-            const QString message = errorOf(*connection, QStringLiteral("SELECT * FROM [%1]").arg(QString::fromUtf8(c.view)));
+            const QString message = errorOf(*connection,
+                                            QStringLiteral("SELECT * FROM [%1]").arg(QString::fromUtf8(c.view)));
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.view << " -> " << message.toStdString();
         }
     }
@@ -511,7 +526,8 @@ TEST_F(JetOnChinese, CharactersOutsideTheBmpSurvive)
 
 TEST_F(JetOnChinese, TheLongMemoComesBackWhole)
 {
-    const QString sentence = QStringLiteral("本员工自入职以来，工作认真负责，积极参与部门项目，与同事合作融洽，多次获得客户好评。");
+    const QString sentence = QStringLiteral(
+        "本员工自入职以来，工作认真负责，积极参与部门项目，与同事合作融洽，多次获得客户好评。");
     QString expected = QStringLiteral("No.1 ");
     while (expected.size() < 6005)
         expected += sentence;
@@ -521,7 +537,8 @@ TEST_F(JetOnChinese, TheLongMemoComesBackWhole)
     EXPECT_EQ(r.rows[0][0], expected);
     EXPECT_EQ(r.rows[0][0].toUtf8().size(), 18005);
     EXPECT_EQ(r.rows[0][1], "6005");
-    EXPECT_EQ(rowsOf(*connection, "SELECT 编号 FROM 员工 WHERE Len(备注) > 16384 / 3 AND 备注 LIKE '%好评。本员工%'"), "1");
+    EXPECT_EQ(rowsOf(*connection, "SELECT 编号 FROM 员工 WHERE Len(备注) > 16384 / 3 AND 备注 LIKE '%好评。本员工%'"),
+              "1");
 }
 
 TEST_F(JetOnChinese, EmptyAndNullStayApartAndChineseTextOrders)
@@ -543,7 +560,8 @@ TEST_F(JetOnChinese, EmptyAndNullStayApartAndChineseTextOrders)
         {"SELECT TOP 3 名称 FROM 排序测试 ORDER BY 名称 DESC", "陈;阿;钱"},
         {"SELECT ID FROM English WHERE Name = 'ALICE' AND City = 'LONDON' ORDER BY ID", "1;7"},
         {"SELECT ID FROM English WHERE Name = 'émile'", "9"},
-        {"SELECT name FROM [O'Neil] WHERE name = 'O''''Brien' OR comment LIKE '%\"hi\"%' ORDER BY id", "D'Arcy;O''Brien"},
+        {"SELECT name FROM [O'Neil] WHERE name = 'O''''Brien' OR comment LIKE '%\"hi\"%' ORDER BY id",
+         "D'Arcy;O''Brien"},
     };
     expectRows(std::begin(cases), std::end(cases));
 }
@@ -580,17 +598,20 @@ TEST_F(JetOnTypes, EveryColumnsEditText)
         {"byte_col", {"0", "255", "42", "0", "1", n}},
         {"int_col", {"-32768", "32767", "1234", "0", "-1", n}},
         {"long_col", {"-2147483648", "2147483647", "123456789", "0", "-1", n}},
-        {"datetime_col", {"0100-01-01 00:00:00", "9999-12-31 23:59:59", "2038-01-19 03:14:08", "1899-12-30 00:00:00",
-                          "1850-06-15 18:30:00", n}},
+        {"datetime_col",
+         {"0100-01-01 00:00:00", "9999-12-31 23:59:59", "2038-01-19 03:14:08", "1899-12-30 00:00:00",
+          "1850-06-15 18:30:00", n}},
         {"bool_col", {"False", "True", "True", "False", "True", "False"}},
-        {"text_req", {"min", "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生丽水玉出昆冈剑号",
-                      "hello 你好", "", "O'Neil \"quoted\"", "all null"}},
+        {"text_req",
+         {"min", "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生丽水玉出昆冈剑号",
+          "hello 你好", "", "O'Neil \"quoted\"", "all null"}},
         {"text_opt", {n, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWX", "", "NULL", "tab\there", n}},
         {"memo_col", {n, memo, "第一行\r\n第二行", "", "short memo", n}},
         {"ole_col", {n, allBytes, "89504E470D0A1A0A0000000D49484452", n, "00", n}},
         {"binary_col", {n, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "000102030405060708090A0B0C0D0E0F", n, "00", n}},
-        {"guid_col", {n, "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}",
-                      "{00000000-0000-0000-0000-000000000000}", "{01234567-89AB-CDEF-0123-456789ABCDEF}", n}},
+        {"guid_col",
+         {n, "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}",
+          "{00000000-0000-0000-0000-000000000000}", "{01234567-89AB-CDEF-0123-456789ABCDEF}", n}},
     };
     for (const auto& [name, values] : expected)
         EXPECT_EQ(column(name), values) << name;
@@ -600,7 +621,8 @@ TEST_F(JetOnTypes, EveryColumnsEditText)
     EXPECT_EQ(singles.mid(0, 4), QStringList({"-3.4028235E+38", "3.4028235E+38", "3.14", "0"}));
     EXPECT_EQ(singles[4].toFloat(), 1.4E-45f) << singles[4].toStdString();
     EXPECT_EQ(singles[5], n);
-    EXPECT_EQ(doubles.mid(0, 4), QStringList({"-1.7976931348623157E+308", "1.7976931348623157E+308", "2.718281828459045", "0"}));
+    EXPECT_EQ(doubles.mid(0, 4),
+              QStringList({"-1.7976931348623157E+308", "1.7976931348623157E+308", "2.718281828459045", "0"}));
     EXPECT_EQ(doubles[4].toDouble(), 4.9E-324) << doubles[4].toStdString();
     EXPECT_EQ(doubles[5], n);
 

@@ -7,7 +7,10 @@ using sorvane::data::sqlite::chineseMessage;
 
 TEST(SqliteMessage, NamesTheObjectInChinese)
 {
-    struct Case { const char* raw; const char* shown; };
+    struct Case {
+        const char* raw;
+        const char* shown;
+    };
     const Case cases[] = {
         {"no such table: Ordres", "找不到表或查询“Ordres”"},
         {"no such table: main.X", "找不到表或查询“X”"},

@@ -1,9 +1,9 @@
 // Loading a table into SQLite: all rows or none, whichever side fails (the
 // reader's stream cut short, or SQLite refusing a row), with rows in flight
 // between the reading and the inserting thread.
+#include "data/TableLoad.h"
 #include "data/DataError.h"
 #include "data/Sqlite.h"
-#include "data/TableLoad.h"
 #include "data/jetsql/JetSql.h"
 #include "data/reader/MdbReader.h"
 #include "support/Fixtures.h"
@@ -66,7 +66,7 @@ TEST_F(SpoiltReader, StreamCutShortLeavesTheTableEmptyAndUsable)
         MdbReader reader(fixture(QStringLiteral("sales-200k.mdb")), {});
         const Catalogue cat = reader.readCatalogue();
         sqlite::Database db = sqlite::openMemory();
-        sorvane::data::jetsql::registerFunctions(db.get());  // the JETTEXT of the text columns
+        sorvane::data::jetsql::registerFunctions(db.get()); // the JETTEXT of the text columns
         createTable(db.get(), sales(cat));
 
         install(QByteArray("| head -c ") + bytes);
@@ -87,8 +87,9 @@ TEST(TableLoad, RowSQLiteRefusesRollsEverythingBack)
     sqlite::Database db = sqlite::openMemory();
     // Same columns; the row with id 150000 breaks the rule, long after the
     // first rows went in.
-    sqlite::exec(db.get(), QStringLiteral("CREATE TABLE Sales (id INTEGER CHECK (id <> 150000), region TEXT, product TEXT,"
-                                          " qty INTEGER, price REAL, sold_at TEXT, comment TEXT)"));
+    sqlite::exec(db.get(),
+                 QStringLiteral("CREATE TABLE Sales (id INTEGER CHECK (id <> 150000), region TEXT, product TEXT,"
+                                " qty INTEGER, price REAL, sold_at TEXT, comment TEXT)"));
     try {
         loadRows(db.get(), reader, sales(cat));
         ADD_FAILURE() << "the load went through";

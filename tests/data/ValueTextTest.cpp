@@ -28,7 +28,7 @@ QVariant date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 const TextCase textCases[] = {
     {FieldType::ftInteger, 0, 0, QVariant(), "", ""},
-    {FieldType::ftWideString, 50, 0, QString(), "", ""},  // empty text is not NULL
+    {FieldType::ftWideString, 50, 0, QString(), "", ""}, // empty text is not NULL
     {FieldType::ftWideString, 50, 0, QString("  padded  "), "  padded  ", "  padded  "},
     {FieldType::ftWideString, 50, 0, QString("tab\there"), "tab\there", "tab\there"},
     {FieldType::ftInteger, 0, 0, -2147483648LL, "-2147483648", "-2147483648"},

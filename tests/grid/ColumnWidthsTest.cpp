@@ -26,11 +26,11 @@ QFont gridFont()
 TEST(ColumnWidths, WidestIsTheLargestSingleMeasurement)
 {
     const QStringList kinds[] = {
-        {"1T1T1T", "0T0T0T", "7Y7Y7Y", "T1T1T1", "1111-11", "F0F0F0"},    // kerned digit pairs
+        {"1T1T1T", "0T0T0T", "7Y7Y7Y", "T1T1T1", "1111-11", "F0F0F0"},         // kerned digit pairs
         {"2024-03-01 00:00:00", "1999-12-31 12:00:00", "2023-07-04 17:45:30"}, // dates
-        {"1", "22", "333", "  4444  ", "\t55555\r\n"},                       // numbers, trimmed
+        {"1", "22", "333", "  4444  ", "\t55555\r\n"},                         // numbers, trimmed
         {"蓝牙耳机 型号01", "Java 编程 型号05", "香水 型号10"},                // mixed scripts
-        {"", "   ", "\r\n"},                                                 // nothing to measure
+        {"", "   ", "\r\n"},                                                   // nothing to measure
     };
     const QFontMetrics fm(gridFont());
     for (const QStringList& kind : kinds) {

@@ -22,8 +22,7 @@ inline data::FieldInfo textField(const QString& name)
 }
 
 // A result with text columns named as given and the given rows.
-inline std::unique_ptr<data::ResultTable> textResult(const QStringList& names,
-                                                     const std::vector<QStringList>& rows)
+inline std::unique_ptr<data::ResultTable> textResult(const QStringList& names, const std::vector<QStringList>& rows)
 {
     std::vector<data::FieldInfo> fields;
     for (const QString& n : names)

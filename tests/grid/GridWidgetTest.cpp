@@ -207,7 +207,10 @@ TEST_F(GridWidget, MovedColumnTakesItsPlaceThenScrollsOneStepLeft)
     grid.horizontalScrollBar()->setValue(3);
     ASSERT_EQ(grid.horizontalScrollBar()->value(), 3);
     int movedFrom = -1, movedTo = -1;
-    QObject::connect(&grid, &TYDBgrid::columnMoved, [&](int f, int t) { movedFrom = f; movedTo = t; });
+    QObject::connect(&grid, &TYDBgrid::columnMoved, [&](int f, int t) {
+        movedFrom = f;
+        movedTo = t;
+    });
 
     grid.horizontalHeader()->moveSection(1 + 1, 4 + 1); // drag C1 to the place of C4
     EXPECT_EQ(captions(), QStringList({"C0", "C2", "C3", "C4", "C1", "C5", "C6", "C7"}));
@@ -227,9 +230,9 @@ TEST_F(GridWidget, MovedColumnTakesItsPlaceThenScrollsOneStepLeft)
 
 TEST_F(GridWidget, AutomaticWidthsFollowTheRule)
 {
-    ds.openResult(textResult({"A much wider title", "V", "abc", "  Pad\t", "Hidden"},
-                             {{"x", "a long long value", "abc", "  a b  ", "wide wide wide wide"},
-                              {"yy", "short", "ab", "\r\nz\r\n", ""}}));
+    ds.openResult(textResult(
+        {"A much wider title", "V", "abc", "  Pad\t", "Hidden"},
+        {{"x", "a long long value", "abc", "  a b  ", "wide wide wide wide"}, {"yy", "short", "ab", "\r\nz\r\n", ""}}));
     const QFontMetrics fm(grid.font());
     grid.Columns(4).setVisible(false);
     grid.Columns(4).setWidth(33);
@@ -275,8 +278,7 @@ public:
     enum class Throw { DataError, Foreign };
     FailingEditTexts(std::unique_ptr<data::ResultTable> inner, int column, int fromRow, Throw kind)
         : inner_(std::move(inner)), column_(column), fromRow_(fromRow), kind_(kind)
-    {
-    }
+    {}
     int rowCount() const override { return inner_->rowCount(); }
     int columnCount() const override { return inner_->columnCount(); }
     const data::FieldInfo& field(int c) const override { return inner_->field(c); }
@@ -336,7 +338,8 @@ TEST_F(GridWidget, AutomaticWidthsMeasureEveryRowOfABigResult)
     ds.openResult(textResult({"T"}, rows));
     ds.setRecNo(12345);
     grid.AutoSizeColumns();
-    EXPECT_EQ(grid.Columns(0).width(), QFontMetrics(grid.font()).horizontalAdvance("the widest value of all, at the end") + 5);
+    EXPECT_EQ(grid.Columns(0).width(),
+              QFontMetrics(grid.font()).horizontalAdvance("the widest value of all, at the end") + 5);
     EXPECT_EQ(ds.recNo(), 12345);
 }
 
@@ -554,7 +557,7 @@ TEST_F(GridWidget, EachScrollStepShowsTheNextColumnRightAfterTheFixedOnes)
     const struct {
         int frozenDataColumns; // left of the current column when freezing
         int step;
-        int firstShown;        // data column right after the fixed ones
+        int firstShown; // data column right after the fixed ones
     } cases[] = {
         {0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 5, 6}, // the hidden C5 is passed over
         {2, 0, 2}, {2, 1, 3}, {2, 3, 6},
@@ -629,7 +632,9 @@ TEST_F(GridWidget, FreezeIsUndoneWheneverColumnsAreLaidOutAgain)
         [](TYDBgrid& g, data::DataSet&) { g.horizontalHeader()->resizeSection(2, 77); },
         [](TYDBgrid& g, data::DataSet&) { g.AutoSizeColumns(); },
         [](TYDBgrid& g, data::DataSet&) { g.horizontalHeader()->moveSection(3, 2); },
-        [](TYDBgrid&, data::DataSet& d) { d.openResult(textResult({"A", "B", "C"}, {{"1", "2", "3"}})); },
+        [](TYDBgrid&, data::DataSet& d) {
+            d.openResult(textResult({"A", "B", "C"}, {{"1", "2", "3"}}));
+        },
     };
     for (const auto& action : undo) {
         ds.openResult(textResult({"A", "B", "C"}, {{"1", "2", "3"}}));

@@ -19,8 +19,8 @@ __extension__ typedef __int128 Int128;
 // too little for the 128-bit integer.
 struct SumState {
     bool started;
-    bool integers;     // every value an INTEGER and the sum fits
-    bool scaled;       // every value a whole number of ten-thousandths
+    bool integers; // every value an INTEGER and the sum fits
+    bool scaled;   // every value a whole number of ten-thousandths
     sqlite3_int64 intSum;
     Int128 scaledSum;
     double sum, compensation; // Neumaier
@@ -68,7 +68,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a)
     } else {
         s->integers = false;
         const auto n = sqlite3_value_type(a[0]) == SQLITE_FLOAT ? std::optional<double>(sqlite3_value_double(a[0]))
-                                                                 : std::optional<double>();
+                                                                : std::optional<double>();
         double parsed = 0;
         if (n)
             v = *n;
@@ -81,7 +81,8 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a)
         if (s->scaled) {
             const double t = v * 10000.0;
             const double r = std::nearbyint(t);
-            if (std::fabs(r) < 9.0e18 && std::fabs(t - r) <= 1e-6 * std::max(1.0, std::fabs(t)) && std::fabs(t - r) < 0.01)
+            if (std::fabs(r) < 9.0e18 && std::fabs(t - r) <= 1e-6 * std::max(1.0, std::fabs(t))
+                && std::fabs(t - r) < 0.01)
                 s->scaledSum += static_cast<Int128>(static_cast<long long>(r));
             else
                 s->scaled = false;

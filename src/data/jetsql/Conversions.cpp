@@ -21,14 +21,15 @@ double val(const QString& raw)
     for (QChar c : raw)
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
             s += c;
-    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
+    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
         const int base = s[1].toUpper() == u'H' ? 16 : 8;
         qsizetype i = 2;
         long long v = 0;
         while (i < s.size()) {
-            const int d = s[i].isDigit() ? s[i].digitValue()
+            const int d = s[i].isDigit()                                           ? s[i].digitValue()
                 : (base == 16 && s[i].toLower() >= u'a' && s[i].toLower() <= u'f') ? s[i].toLower().unicode() - 'a' + 10
-                                                                                 : -1;
+                                                                                   : -1;
             if (d < 0 || d >= base)
                 break;
             v = v * base + d;
@@ -67,13 +68,10 @@ double val(const QString& raw)
 void valFn(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     switch (sqlite3_value_type(a[0])) {
-    case SQLITE_NULL:
-        return resultError(ctx, invalidNull("Val"));
+    case SQLITE_NULL: return resultError(ctx, invalidNull("Val"));
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_result_value(ctx, a[0]);
-    default:
-        return resultNumber(ctx, val(text(a[0])));
+    case SQLITE_FLOAT: return sqlite3_result_value(ctx, a[0]);
+    default: return resultNumber(ctx, val(text(a[0])));
     }
 }
 
@@ -85,7 +83,8 @@ void str(sqlite3_context* ctx, int, sqlite3_value** a)
     if (!d)
         return resultError(ctx, typeMismatch("Str"));
     // Str leaves a blank where the sign of a positive number would be.
-    QString s = sqlite3_value_type(a[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(a[0])) : numberText(*d);
+    QString s = sqlite3_value_type(a[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(a[0]))
+                                                           : numberText(*d);
     resultText(ctx, *d >= 0 ? u' ' + s : s);
 }
 
@@ -204,12 +203,9 @@ void isnumeric(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     switch (sqlite3_value_type(a[0])) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return resultBool(ctx, true);
-    case SQLITE_TEXT:
-        return resultBool(ctx, isNumericText(text(a[0])));
-    default:
-        return resultBool(ctx, false);
+    case SQLITE_FLOAT: return resultBool(ctx, true);
+    case SQLITE_TEXT: return resultBool(ctx, isNumericText(text(a[0])));
+    default: return resultBool(ctx, false);
     }
 }
 

@@ -54,26 +54,14 @@ bool firstDayArg(sqlite3_context* ctx, int argc, sqlite3_value** a, int index, c
     return true;
 }
 
-std::int64_t dayNumber(const CivilDateTime& t)
-{
-    return daysFromCivil(t.year, t.month, t.day);
-}
+std::int64_t dayNumber(const CivilDateTime& t) { return daysFromCivil(t.year, t.month, t.day); }
 
 // 1 = Sunday ... 7 = Saturday
-int sundayWeekday(std::int64_t day)
-{
-    return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
-}
+int sundayWeekday(std::int64_t day) { return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1; }
 
-int weekdayFrom(std::int64_t day, int first)
-{
-    return (sundayWeekday(day) - first + 7) % 7 + 1;
-}
+int weekdayFrom(std::int64_t day, int first) { return (sundayWeekday(day) - first + 7) % 7 + 1; }
 
-std::int64_t weekStart(std::int64_t day, int first)
-{
-    return day - (weekdayFrom(day, first) - 1);
-}
+std::int64_t weekStart(std::int64_t day, int first) { return day - (weekdayFrom(day, first) - 1); }
 
 CivilDateTime addMonths(const CivilDateTime& t, long long months)
 {
@@ -86,10 +74,7 @@ CivilDateTime addMonths(const CivilDateTime& t, long long months)
     return r;
 }
 
-QString intervalArg(sqlite3_value* v)
-{
-    return isNull(v) ? QString() : valueText(v).trimmed().toLower();
-}
+QString intervalArg(sqlite3_value* v) { return isNull(v) ? QString() : valueText(v).trimmed().toLower(); }
 
 void today(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -106,8 +91,9 @@ void timeNow(sqlite3_context* ctx, int, sqlite3_value**)
 void now(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const QDateTime n = QDateTime::currentDateTime();
-    resultDate(ctx, CivilDateTime{n.date().year(), n.date().month(), n.date().day(), n.time().hour(),
-                                  n.time().minute(), n.time().second()});
+    resultDate(ctx,
+               CivilDateTime{n.date().year(), n.date().month(), n.date().day(), n.time().hour(), n.time().minute(),
+                             n.time().second()});
 }
 
 template <int CivilDateTime::*Field>
@@ -149,7 +135,7 @@ void weekdayname(sqlite3_context* ctx, int argc, sqlite3_value** a)
         return resultError(ctx, invalidArgument("WeekdayName"));
     const bool abbreviate = argc > 1 && !isNull(a[1]) && number(a[1]).value_or(0) != 0;
     const int sunday = (static_cast<int>(n) - 1 + first - 1) % 7 + 1; // 1 = Sunday
-    const int qtDay = sunday == 1 ? 7 : sunday - 1;                     // Qt: 1 = Monday
+    const int qtDay = sunday == 1 ? 7 : sunday - 1;                   // Qt: 1 = Monday
     resultText(ctx, chinese().dayName(qtDay, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
@@ -184,10 +170,7 @@ void dateadd(sqlite3_context* ctx, int, sqlite3_value** a)
     resultError(ctx, invalidArgument("DateAdd"));
 }
 
-long long floorDiv(long long a, long long b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void datediff(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {

@@ -17,14 +17,11 @@ int daysInMonth(int year, int month)
 bool isValidCivil(const CivilDateTime& t)
 {
     return t.year >= 100 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1
-        && t.day <= daysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0
-        && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+        && t.day <= daysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59
+        && t.second >= 0 && t.second <= 59;
 }
 
-QString isoText(const CivilDateTime& t)
-{
-    return QString::fromStdString(toIsoText(t));
-}
+QString isoText(const CivilDateTime& t) { return QString::fromStdString(toIsoText(t)); }
 
 namespace {
 

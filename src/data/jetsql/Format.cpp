@@ -58,7 +58,8 @@ QString fixed(double v, int decimals, bool group)
 QString generalDate(const CivilDateTime& t)
 {
     const QString date = QStringLiteral("%1/%2/%3").arg(t.year).arg(t.month).arg(t.day);
-    const QString time = QStringLiteral("%1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
+    const QString time =
+        QStringLiteral("%1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
     const bool noDate = t.year == 1899 && t.month == 12 && t.day == 30;
     const bool noTime = t.hour == 0 && t.minute == 0 && t.second == 0;
     if (noDate && !noTime)
@@ -146,8 +147,11 @@ QString customDate(const CivilDateTime& t, const QString& f)
                 out += n == 2 ? pad(t.day, 2) : QString::number(t.day);
         } else if (lc == u'w') {
             if (n >= 2)
-                out += QString::number((dayNo - (sunday - 1) - (daysFromCivil(t.year, 1, 1)
-                                         - ((((daysFromCivil(t.year, 1, 1) + 6) % 7) + 7) % 7))) / 7 + 1);
+                out += QString::number(
+                    (dayNo - (sunday - 1)
+                     - (daysFromCivil(t.year, 1, 1) - ((((daysFromCivil(t.year, 1, 1) + 6) % 7) + 7) % 7)))
+                        / 7
+                    + 1);
             else
                 out += QString::number(sunday);
         } else if (lc == u'h') {
@@ -320,11 +324,10 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
             return resultText(ctx, customDate(*t, QStringLiteral("hh:nn AM/PM")));
         return resultText(ctx, customDate(*t, QStringLiteral("hh:nn")));
     }
-    static const QStringList kNumberFormats{QStringLiteral("general number"), QStringLiteral("currency"),
-                                            QStringLiteral("fixed"), QStringLiteral("standard"),
-                                            QStringLiteral("percent"), QStringLiteral("scientific"),
-                                            QStringLiteral("yes/no"), QStringLiteral("true/false"),
-                                            QStringLiteral("on/off")};
+    static const QStringList kNumberFormats{
+        QStringLiteral("general number"), QStringLiteral("currency"),   QStringLiteral("fixed"),
+        QStringLiteral("standard"),       QStringLiteral("percent"),    QStringLiteral("scientific"),
+        QStringLiteral("yes/no"),         QStringLiteral("true/false"), QStringLiteral("on/off")};
     if (!kNumberFormats.contains(named)) {
         if (date || (isDateFormat(f) && !isText)) {
             const auto t = date ? date : dateValue(a[0]);
@@ -375,9 +378,6 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
 
 } // namespace
 
-void registerFormat(sqlite3* db)
-{
-    addScalar(db, "jet_format", -1, format);
-}
+void registerFormat(sqlite3* db) { addScalar(db, "jet_format", -1, format); }
 
 } // namespace sorvane::data::jetsql

@@ -7,10 +7,10 @@
 namespace sorvane::data::jetsql {
 
 enum class FunctionKind {
-    Scalar,     // sqliteName(args)
-    Aggregate,  // sqliteName(args), an aggregate
-    Count,      // count(*) or count(x)
-    IIf,        // CASE WHEN
+    Scalar,    // sqliteName(args)
+    Aggregate, // sqliteName(args), an aggregate
+    Count,     // count(*) or count(x)
+    IIf,       // CASE WHEN
     Switch,
     Choose,
     Nz,
@@ -21,7 +21,7 @@ struct FunctionSpec {
     const char* jetName;
     const char* sqliteName;
     int minArgs;
-    int maxArgs;   // -1: any number
+    int maxArgs; // -1: any number
     FunctionKind kind;
     bool textResult; // its value is text, compared in the provider's text order
 };

@@ -9,22 +9,13 @@ bool Token::isWord(const char* upper) const
     return kind == TokenKind::Word && text.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
 }
 
-bool Token::isSymbol(const char* s) const
-{
-    return kind == TokenKind::Symbol && text == QLatin1String(s);
-}
+bool Token::isSymbol(const char* s) const { return kind == TokenKind::Symbol && text == QLatin1String(s); }
 
 namespace {
 
-bool isWordStart(QChar c)
-{
-    return c.isLetter() || c == u'_' || c.isHighSurrogate();
-}
+bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c.isHighSurrogate(); }
 
-bool isWordChar(QChar c)
-{
-    return isWordStart(c) || c.isDigit() || c.isLowSurrogate() || c.isMark();
-}
+bool isWordChar(QChar c) { return isWordStart(c) || c.isDigit() || c.isLowSurrogate() || c.isMark(); }
 
 QString excerpt(const QString& sql, qsizetype from)
 {

@@ -7,22 +7,22 @@
 namespace sorvane::data::jetsql {
 
 enum class TokenKind {
-    Word,    // bare name or keyword; text as written
-    Name,    // [bracketed name]; text without brackets, ]] undone
-    String,  // 'text' or "text"; text without quotes, doubling undone
-    Number,  // 12, 1.5, 2E3
-    Date,    // #...#; text between the hashes
-    Symbol,  // ( ) , . ; * / \ ^ + - & = <> < > <= >= and other single characters
+    Word,   // bare name or keyword; text as written
+    Name,   // [bracketed name]; text without brackets, ]] undone
+    String, // 'text' or "text"; text without quotes, doubling undone
+    Number, // 12, 1.5, 2E3
+    Date,   // #...#; text between the hashes
+    Symbol, // ( ) , . ; * / \ ^ + - & = <> < > <= >= and other single characters
     End,
 };
 
 struct Token {
     TokenKind kind = TokenKind::End;
     QString text;
-    qsizetype pos = 0;   // start in the source
-    qsizetype end = 0;   // one past the end in the source
+    qsizetype pos = 0; // start in the source
+    qsizetype end = 0; // one past the end in the source
 
-    bool isWord(const char* upper) const;   // bare word, case-insensitive
+    bool isWord(const char* upper) const; // bare word, case-insensitive
     bool isSymbol(const char* s) const;
 };
 

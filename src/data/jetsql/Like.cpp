@@ -15,10 +15,7 @@ namespace sorvane::data::jetsql {
 
 namespace {
 
-char32_t fold(char32_t c)
-{
-    return QChar::toCaseFolded(c);
-}
+char32_t fold(char32_t c) { return QChar::toCaseFolded(c); }
 
 struct Element {
     enum Kind { Any, One, Set, Literal } kind = Literal;
@@ -29,18 +26,15 @@ struct Element {
     bool matches(char32_t x) const
     {
         switch (kind) {
-        case One:
-            return true;
-        case Literal:
-            return x == c;
+        case One: return true;
+        case Literal: return x == c;
         case Set: {
             bool in = false;
             for (const auto& [lo, hi] : ranges)
                 in = in || (x >= lo && x <= hi);
             return in != negate;
         }
-        case Any:
-            break;
+        case Any: break;
         }
         return false;
     }
@@ -128,10 +122,7 @@ bool match(const Pattern& p, const std::vector<char32_t>& s)
     return pi == el.size();
 }
 
-void deletePattern(void* p)
-{
-    delete static_cast<Pattern*>(p);
-}
+void deletePattern(void* p) { delete static_cast<Pattern*>(p); }
 
 // jet_like is a condition like SQLite's own comparisons (1 or 0; the
 // translator makes it -1 where it is a value); SQLite's LIKE gives Jet's -1.
@@ -163,16 +154,10 @@ void likeWith(sqlite3_context* ctx, sqlite3_value* value, sqlite3_value* pattern
 }
 
 // jet_like(value, pattern)
-void jetLike(sqlite3_context* ctx, int, sqlite3_value** a)
-{
-    likeWith(ctx, a[0], a[1], 1, 1);
-}
+void jetLike(sqlite3_context* ctx, int, sqlite3_value** a) { likeWith(ctx, a[0], a[1], 1, 1); }
 
 // SQLite's own LIKE calls like(pattern, value): the same rules there.
-void sqliteLike(sqlite3_context* ctx, int, sqlite3_value** a)
-{
-    likeWith(ctx, a[1], a[0], 0, -1);
-}
+void sqliteLike(sqlite3_context* ctx, int, sqlite3_value** a) { likeWith(ctx, a[1], a[0], 0, -1); }
 
 } // namespace
 

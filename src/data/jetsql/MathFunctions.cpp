@@ -22,10 +22,7 @@ std::optional<double> arg(sqlite3_context* ctx, sqlite3_value* v, const char* f)
     return d;
 }
 
-bool isInteger(sqlite3_value* v)
-{
-    return sqlite3_value_type(v) == SQLITE_INTEGER;
-}
+bool isInteger(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_INTEGER; }
 
 void abs(sqlite3_context* ctx, int, sqlite3_value** a)
 {

@@ -48,10 +48,7 @@ bool numberOperands(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b, co
     return true;
 }
 
-void divisionByZero(sqlite3_context* ctx)
-{
-    resultError(ctx, QStringLiteral("被零除。"));
-}
+void divisionByZero(sqlite3_context* ctx) { resultError(ctx, QStringLiteral("被零除。")); }
 
 // a & b & ...: Null only when every operand is.
 void concat(sqlite3_context* ctx, int argc, sqlite3_value** a)
@@ -83,7 +80,8 @@ void addNumbers(sqlite3_context* ctx, sqlite3_value* x, sqlite3_value* y, bool s
     if (!numberOperands(ctx, x, y, op, a, b))
         return;
     const double r = subtract ? a - b : a + b;
-    if (isNumberType(x) && isNumberType(y) && (sqlite3_value_type(x) == SQLITE_FLOAT || sqlite3_value_type(y) == SQLITE_FLOAT))
+    if (isNumberType(x) && isNumberType(y)
+        && (sqlite3_value_type(x) == SQLITE_FLOAT || sqlite3_value_type(y) == SQLITE_FLOAT))
         sqlite3_result_double(ctx, r);
     else
         resultNumber(ctx, r);

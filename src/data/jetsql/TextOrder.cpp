@@ -8,8 +8,8 @@
 // once, and names sharing a long prefix compare only their tails), and a
 // bitmap of the BMP code points that fold at all keeps Chinese and most
 // other text away from QChar::toCaseFolded.
-#include "data/jetsql/JetSql.h"
 #include "data/jetsql/TextOrder.h"
+#include "data/jetsql/JetSql.h"
 
 #include <QChar>
 
@@ -42,10 +42,7 @@ const FoldingBits& foldingBits()
     return bits;
 }
 
-inline char32_t foldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-}
+inline char32_t foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 inline char32_t fold(char32_t c)
 {

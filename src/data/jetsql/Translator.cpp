@@ -53,15 +53,9 @@ struct Expr {
 };
 
 // An expression where Jet needs its value: a condition's 1 becomes -1.
-QString value(const Expr& e)
-{
-    return e.condition ? QStringLiteral("(- ") + e.sql + u')' : e.sql;
-}
+QString value(const Expr& e) { return e.condition ? QStringLiteral("(- ") + e.sql + u')' : e.sql; }
 
-Expr condition(const QString& sql)
-{
-    return {sql, false, true};
-}
+Expr condition(const QString& sql) { return {sql, false, true}; }
 
 enum class Context { Top, Derived, Expression };
 
@@ -81,10 +75,10 @@ bool isOneOf(const Token& t, const char* const (&words)[N])
 bool isReserved(const Token& t)
 {
     static const char* const kWords[] = {
-        "SELECT", "FROM", "WHERE", "GROUP", "ORDER", "BY", "HAVING", "UNION", "AND", "OR", "NOT",
-        "ON", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER", "AS", "IS", "IN", "LIKE", "BETWEEN",
-        "DISTINCT", "DISTINCTROW", "TOP", "PERCENT", "INTO", "ASC", "DESC", "WITH", "MOD", "ALL",
-        "EXISTS", "NULL", "XOR", "EQV", "IMP",
+        "SELECT", "FROM",    "WHERE",    "GROUP",       "ORDER", "BY",      "HAVING", "UNION", "AND",  "OR",
+        "NOT",    "ON",      "JOIN",     "INNER",       "LEFT",  "RIGHT",   "OUTER",  "AS",    "IS",   "IN",
+        "LIKE",   "BETWEEN", "DISTINCT", "DISTINCTROW", "TOP",   "PERCENT", "INTO",   "ASC",   "DESC", "WITH",
+        "MOD",    "ALL",     "EXISTS",   "NULL",        "XOR",   "EQV",     "IMP",
     };
     return isOneOf(t, kWords);
 }
@@ -93,10 +87,10 @@ bool isReserved(const Token& t)
 bool isStatementWord(const Token& t)
 {
     static const char* const kWords[] = {
-        "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "PRAGMA", "ATTACH", "DETACH",
-        "VACUUM", "REINDEX", "ANALYZE", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE",
-        "REPLACE", "GRANT", "REVOKE", "EXEC", "EXECUTE", "PROCEDURE", "ADD", "UPSERT", "MERGE",
-        "TRUNCATE", "WITH", "EXPLAIN", "SET", "LOAD", "COPY", "CALL", "COMPACT", "DECLARE",
+        "INSERT", "UPDATE",  "DELETE",  "CREATE",  "ALTER",     "DROP",     "PRAGMA",    "ATTACH",  "DETACH",
+        "VACUUM", "REINDEX", "ANALYZE", "BEGIN",   "COMMIT",    "ROLLBACK", "SAVEPOINT", "RELEASE", "REPLACE",
+        "GRANT",  "REVOKE",  "EXEC",    "EXECUTE", "PROCEDURE", "ADD",      "UPSERT",    "MERGE",   "TRUNCATE",
+        "WITH",   "EXPLAIN", "SET",     "LOAD",    "COPY",      "CALL",     "COMPACT",   "DECLARE",
     };
     return isOneOf(t, kWords);
 }
@@ -108,29 +102,58 @@ DataError readOnlyError(const QString& what)
 
 struct Core {
     QString distinct;
-    QString topCount;     // empty: no TOP
+    QString topCount; // empty: no TOP
     bool percent = false;
-    QStringList items;    // select list, translated
+    QStringList items;     // select list, translated
     QStringList itemExprs; // the same without their AS names, for re-wrapping
-    bool star = false;    // * or t.* among the items
-    QString body;         // FROM ... WHERE ... GROUP BY ... HAVING ...
-    QString orderBy;      // without the keywords
+    bool star = false;     // * or t.* among the items
+    QString body;          // FROM ... WHERE ... GROUP BY ... HAVING ...
+    QString orderBy;       // without the keywords
 };
 
 class Parser {
 public:
     Parser(const QString& src, std::vector<Token> tokens, const TableLookup& lookup)
-        : src_(src), t_(std::move(tokens)), lookup_(lookup) {}
+        : src_(src), t_(std::move(tokens)), lookup_(lookup)
+    {}
 
     Translation statement();
 
 private:
     const Token& peek(size_t ahead = 0) const { return t_[std::min(p_ + ahead, t_.size() - 1)]; }
-    const Token& next() { const Token& t = t_[p_]; if (p_ + 1 < t_.size()) ++p_; return t; }
-    bool acceptWord(const char* w) { if (peek().isWord(w)) { next(); return true; } return false; }
-    bool acceptSymbol(const char* s) { if (peek().isSymbol(s)) { next(); return true; } return false; }
-    void expectWord(const char* w) { if (!acceptWord(w)) throw syntaxError(QString::fromLatin1(w)); }
-    void expectSymbol(const char* s) { if (!acceptSymbol(s)) throw syntaxError(QString::fromLatin1(s)); }
+    const Token& next()
+    {
+        const Token& t = t_[p_];
+        if (p_ + 1 < t_.size())
+            ++p_;
+        return t;
+    }
+    bool acceptWord(const char* w)
+    {
+        if (peek().isWord(w)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    bool acceptSymbol(const char* s)
+    {
+        if (peek().isSymbol(s)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    void expectWord(const char* w)
+    {
+        if (!acceptWord(w))
+            throw syntaxError(QString::fromLatin1(w));
+    }
+    void expectSymbol(const char* s)
+    {
+        if (!acceptSymbol(s))
+            throw syntaxError(QString::fromLatin1(s));
+    }
     [[noreturn]] void fail(const QString& message) { throw DataError(message); }
     DataError syntaxError(const QString& expected = {}) const;
     QString textOf(const Token& from, const Token& to) const { return src_.mid(from.pos, to.end - from.pos); }
@@ -174,8 +197,8 @@ private:
     size_t p_ = 0;
     const TableLookup& lookup_;
     QStringList tables_;
-    int fromTables_ = 0;   // tables and derived tables in the FROM clause being read
-    int depth_ = 0;        // nesting of the parse functions that recurse
+    int fromTables_ = 0; // tables and derived tables in the FROM clause being read
+    int depth_ = 0;      // nesting of the parse functions that recurse
 };
 
 // Parentheses, function arguments, subqueries, Not and signs each recurse
@@ -188,7 +211,8 @@ public:
     {
         if (++depth_ > kMaxDepth) {
             --depth_;
-            throw DataError(QStringLiteral("SQL 语句嵌套太深：括号、函数调用、子查询等最多嵌套 %1 层。").arg(kMaxDepth));
+            throw DataError(
+                QStringLiteral("SQL 语句嵌套太深：括号、函数调用、子查询等最多嵌套 %1 层。").arg(kMaxDepth));
         }
     }
     ~Nested() { --depth_; }
@@ -205,9 +229,8 @@ DataError Parser::syntaxError(const QString& expected) const
     const Token& t = peek();
     if (t.kind == TokenKind::End) {
         const QString tail = src_.trimmed().right(30);
-        return DataError(expected.isEmpty()
-                             ? QStringLiteral("SQL 语句不完整：“%1”之后缺少内容。").arg(tail)
-                             : QStringLiteral("SQL 语句不完整：“%1”之后缺少“%2”。").arg(tail, expected));
+        return DataError(expected.isEmpty() ? QStringLiteral("SQL 语句不完整：“%1”之后缺少内容。").arg(tail)
+                                            : QStringLiteral("SQL 语句不完整：“%1”之后缺少“%2”。").arg(tail, expected));
     }
     QString near = src_.mid(t.pos, 30);
     if (src_.size() - t.pos > 30)
@@ -253,7 +276,7 @@ QString Parser::query(Context ctx)
 {
     const Nested nested(depth_);
     struct Member {
-        QString paren;   // a parenthesised query, translated
+        QString paren; // a parenthesised query, translated
         Core core;
     };
     std::vector<Member> members;
@@ -386,23 +409,20 @@ QString Parser::emitCore(const Core& c, Context ctx)
     const QString n = c.topCount;
     // Rows that TOP keeps: the first n, or n percent rounded up.
     const QString share = QStringLiteral("(c * %1 / 100.0)").arg(n);
-    const QString keep = c.percent
-        ? QStringLiteral("(CAST(%1 AS INTEGER) + (%1 > CAST(%1 AS INTEGER)))").arg(share)
-        : n;
+    const QString keep = c.percent ? QStringLiteral("(CAST(%1 AS INTEGER) + (%1 > CAST(%1 AS INTEGER)))").arg(share)
+                                   : n;
     if (c.orderBy.isEmpty() || !c.distinct.isEmpty()) {
         // No order, or DISTINCT: no ties to keep (with DISTINCT the order
         // terms need not be columns of the distinct rows).
         if (!c.percent)
             return sql + QStringLiteral(" LIMIT ") + n;
-        return sql + QStringLiteral(" LIMIT (SELECT %1 FROM (SELECT count(*) AS c FROM (SELECT ")
-                         .arg(keep)
-            + c.distinct + c.itemExprs.join(QStringLiteral(", ")) + c.body + QStringLiteral(")))");
+        return sql + QStringLiteral(" LIMIT (SELECT %1 FROM (SELECT count(*) AS c FROM (SELECT ").arg(keep) + c.distinct
+            + c.itemExprs.join(QStringLiteral(", ")) + c.body + QStringLiteral(")))");
     }
     // Jet's TOP keeps the rows that tie with the last one kept. rank() gives
     // tied rows one rank, so the rows ranked within the count are exactly
     // TOP's rows, and they are the first rows in this order.
-    const QString ranked = QStringLiteral("SELECT rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c")
-                               .arg(c.orderBy)
+    const QString ranked = QStringLiteral("SELECT rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c").arg(c.orderBy)
         + c.body;
     if (ctx != Context::Expression)
         return sql + QStringLiteral(" LIMIT (SELECT count(*) FROM (%1) WHERE r <= %2)").arg(ranked, keep);
@@ -563,7 +583,8 @@ Expr Parser::eqvExpr()
 {
     Expr l = xorExpr();
     while (acceptWord("EQV"))
-        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") = (NOT ") + xorExpr().sql + QStringLiteral("))"));
+        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") = (NOT ") + xorExpr().sql
+                      + QStringLiteral("))"));
     return l;
 }
 
@@ -571,7 +592,8 @@ Expr Parser::xorExpr()
 {
     Expr l = orExpr();
     while (acceptWord("XOR"))
-        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") <> (NOT ") + orExpr().sql + QStringLiteral("))"));
+        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") <> (NOT ") + orExpr().sql
+                      + QStringLiteral("))"));
     return l;
 }
 
@@ -643,12 +665,14 @@ Expr Parser::comparison()
         const QString no = negate ? QStringLiteral("NOT ") : QString();
         if (acceptWord("LIKE")) {
             const QString pattern = value(concat());
-            l = condition(u'(' + no + QStringLiteral("jet_like(") + value(l) + QStringLiteral(", ") + pattern + QStringLiteral("))"));
+            l = condition(u'(' + no + QStringLiteral("jet_like(") + value(l) + QStringLiteral(", ") + pattern
+                          + QStringLiteral("))"));
         } else if (acceptWord("BETWEEN")) {
             const QString lo = value(concat());
             expectWord("AND");
             const QString hi = value(concat());
-            l = condition(u'(' + value(l) + u' ' + no + QStringLiteral("BETWEEN ") + lo + QStringLiteral(" AND ") + hi + u')');
+            l = condition(u'(' + value(l) + u' ' + no + QStringLiteral("BETWEEN ") + lo + QStringLiteral(" AND ") + hi
+                          + u')');
         } else if (acceptWord("IN")) {
             const QString left = value(l);
             l = condition(u'(' + left + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')');
@@ -701,10 +725,11 @@ Expr Parser::quantified(const QString& left, const QString& op, bool all)
     if (op == QLatin1String("<>") && all)
         return condition(u'(' + left + QStringLiteral(" NOT IN ") + sub + u')');
     const auto of = [&sub](const char* aggregate) {
-        return QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM jet_quantified)").arg(sub, QLatin1String(aggregate));
+        return QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM jet_quantified)")
+            .arg(sub, QLatin1String(aggregate));
     };
     const bool greater = op.startsWith(u'>');
-    QString test;   // True when some row passes (ANY) or every row passes (ALL), Nulls aside
+    QString test; // True when some row passes (ANY) or every row passes (ALL), Nulls aside
     if (op == QLatin1String("="))
         test = QStringLiteral("(%1 = %2 AND %1 = %3)").arg(left, of("min(v)"), of("max(v)"));
     else if (op == QLatin1String("<>"))
@@ -712,9 +737,11 @@ Expr Parser::quantified(const QString& left, const QString& op, bool all)
     else
         test = QStringLiteral("(%1 %2 %3)").arg(left, op, of(greater == all ? "max(v)" : "min(v)"));
     const QString rows = of("count(*)"), values = of("count(v)");
-    return condition(all
-        ? QStringLiteral("(CASE WHEN %1 = 0 THEN 1 WHEN %2 = 0 THEN 0 WHEN %2 = 1 AND %3 = %1 THEN 1 END)").arg(rows, test, values)
-        : QStringLiteral("(CASE WHEN %2 = 1 THEN 1 WHEN %1 = 0 THEN 0 WHEN %2 = 0 AND %3 = %1 THEN 0 END)").arg(rows, test, values));
+    return condition(
+        all ? QStringLiteral("(CASE WHEN %1 = 0 THEN 1 WHEN %2 = 0 THEN 0 WHEN %2 = 1 AND %3 = %1 THEN 1 END)")
+                  .arg(rows, test, values)
+            : QStringLiteral("(CASE WHEN %2 = 1 THEN 1 WHEN %1 = 0 THEN 0 WHEN %2 = 0 AND %3 = %1 THEN 0 END)")
+                  .arg(rows, test, values));
 }
 
 // A chain of & is one call of jet_concat with all its operands (a call
@@ -811,9 +838,7 @@ Expr Parser::primary()
 {
     const Token& t = peek();
     switch (t.kind) {
-    case TokenKind::Number:
-        next();
-        return {t.text};
+    case TokenKind::Number: next(); return {t.text};
     case TokenKind::String:
         next();
         // Jet compares text without regard to case, literals included.
@@ -840,11 +865,9 @@ Expr Parser::primary()
         if (t.isSymbol("?"))
             fail(QStringLiteral("不支持带参数的查询：语句中有参数“?”。"));
         throw syntaxError();
-    case TokenKind::End:
-        throw syntaxError();
+    case TokenKind::End: throw syntaxError();
     case TokenKind::Word:
-    case TokenKind::Name:
-        break;
+    case TokenKind::Name: break;
     }
 
     if (t.kind == TokenKind::Word) {
@@ -911,7 +934,8 @@ Expr Parser::functionCall(const Token& name)
         do {
             // IIf's first and Switch's odd arguments are tested, not valued.
             const qsizetype i = args.size();
-            const bool tested = (f->kind == FunctionKind::IIf && i == 0) || (f->kind == FunctionKind::Switch && i % 2 == 0);
+            const bool tested = (f->kind == FunctionKind::IIf && i == 0)
+                || (f->kind == FunctionKind::Switch && i % 2 == 0);
             const Expr e = expr();
             args << (tested ? e.sql : value(e));
         } while (acceptSymbol(","));
@@ -942,12 +966,10 @@ Expr Parser::functionCall(const Token& name)
     case FunctionKind::Nz:
         // In a query Nz without a second argument gives the empty string.
         return {QStringLiteral("coalesce(%1, %2)").arg(args[0], n == 2 ? args[1] : QStringLiteral("''"))};
-    case FunctionKind::IsNull:
-        return {QStringLiteral("(CASE WHEN %1 IS NULL THEN -1 ELSE 0 END)").arg(args[0])};
+    case FunctionKind::IsNull: return {QStringLiteral("(CASE WHEN %1 IS NULL THEN -1 ELSE 0 END)").arg(args[0])};
     case FunctionKind::Count:
     case FunctionKind::Aggregate:
-    case FunctionKind::Scalar:
-        break;
+    case FunctionKind::Scalar: break;
     }
     QString sql = QString::fromLatin1(f->sqliteName) + u'(' + args.join(QStringLiteral(", ")) + u')';
     if (f->textResult)

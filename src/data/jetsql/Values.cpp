@@ -33,14 +33,10 @@ QString numberText(double d)
 QString valueText(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return text(v);
+    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
+    case SQLITE_NULL: return {};
+    default: return text(v);
     }
 }
 
@@ -61,10 +57,8 @@ bool isNumericText(const QString& raw, double* out)
 std::optional<double> number(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_TEXT: {
         double d = 0;
         if (isNumericText(text(v), &d))
@@ -74,8 +68,7 @@ std::optional<double> number(sqlite3_value* v)
             return toSerial(*t);
         return std::nullopt;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -89,17 +82,12 @@ std::optional<CivilDateTime> dateValue(sqlite3_value* v)
             return std::nullopt;
         return fromJetDouble(d);
     }
-    case SQLITE_TEXT:
-        return parseDateText(text(v));
-    default:
-        return std::nullopt;
+    case SQLITE_TEXT: return parseDateText(text(v));
+    default: return std::nullopt;
     }
 }
 
-double toSerial(const CivilDateTime& t)
-{
-    return static_cast<double>(dateSeconds(t)) / 86400.0;
-}
+double toSerial(const CivilDateTime& t) { return static_cast<double>(dateSeconds(t)) / 86400.0; }
 
 void resultText(sqlite3_context* ctx, const QString& s)
 {
@@ -151,30 +139,18 @@ bool wholeArg(sqlite3_context* ctx, sqlite3_value* v, const char* f, long long& 
     return true;
 }
 
-QString typeMismatch(const char* f)
-{
-    return QStringLiteral("%1 中的类型不匹配。").arg(QString::fromLatin1(f));
-}
+QString typeMismatch(const char* f) { return QStringLiteral("%1 中的类型不匹配。").arg(QString::fromLatin1(f)); }
 
 QString invalidArgument(const char* f)
 {
     return QStringLiteral("%1 的参数无效：无效的过程调用或参数。").arg(QString::fromLatin1(f));
 }
 
-QString overflow(const char* f)
-{
-    return QStringLiteral("%1 溢出：值超出了类型的范围。").arg(QString::fromLatin1(f));
-}
+QString overflow(const char* f) { return QStringLiteral("%1 溢出：值超出了类型的范围。").arg(QString::fromLatin1(f)); }
 
-QString invalidNull(const char* f)
-{
-    return QStringLiteral("%1 中无效使用了 Null。").arg(QString::fromLatin1(f));
-}
+QString invalidNull(const char* f) { return QStringLiteral("%1 中无效使用了 Null。").arg(QString::fromLatin1(f)); }
 
-double roundHalfEven(double value, int decimals)
-{
-    return roundDecimal(value, decimals, true);
-}
+double roundHalfEven(double value, int decimals) { return roundDecimal(value, decimals, true); }
 
 double roundDecimal(double value, int decimals, bool halfEven)
 {

@@ -16,8 +16,10 @@ namespace {
 [[noreturn]] void failErrno(const QString& path, int err)
 {
     switch (err) {
-    case ENOENT: case ENOTDIR: throw DataError(readmsg::missing(path));
-    case EACCES: case EPERM: throw DataError(readmsg::noPermission(path));
+    case ENOENT:
+    case ENOTDIR: throw DataError(readmsg::missing(path));
+    case EACCES:
+    case EPERM: throw DataError(readmsg::noPermission(path));
     case EISDIR: throw DataError(readmsg::folder(path));
     default: throw DataError(readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(err))));
     }

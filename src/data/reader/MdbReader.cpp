@@ -33,8 +33,8 @@ ObjectKind kindOf(wire::ObjectType t)
 }
 
 // Turns every way a reader run can go wrong into one message.
-[[noreturn]] void failRun(const ReaderProcess& p, ReaderProcess::Outcome o, const QString& path, const ReaderLimits& limits,
-                          const QString& table = {})
+[[noreturn]] void failRun(const ReaderProcess& p, ReaderProcess::Outcome o, const QString& path,
+                          const ReaderLimits& limits, const QString& table = {})
 {
     using O = ReaderProcess::Outcome;
     switch (o) {
@@ -61,8 +61,7 @@ ObjectKind kindOf(wire::ObjectType t)
 
 MdbReader::MdbReader(QString path, QString password, ReaderLimits limits)
     : path_(std::move(path)), password_(std::move(password)), limits_(limits)
-{
-}
+{}
 
 QString MdbReader::readerExecutable()
 {

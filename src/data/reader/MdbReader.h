@@ -12,7 +12,7 @@ namespace sorvane::data {
 
 struct ReaderLimits {
     std::int64_t memoryBytes = std::int64_t(2) << 30; // address-space bound of a reader
-    int inactivityMs = 15000;    // a reader silent this long is killed
+    int inactivityMs = 15000;                         // a reader silent this long is killed
     int stderrCapBytes = 64 * 1024;
 };
 

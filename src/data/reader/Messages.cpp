@@ -16,7 +16,10 @@ QString noPermission(const QString& path) { return QStringLiteral("没有读取�
 QString cannotOpen(const QString& path, const QString& reason) { return cannotRead(path) + reason; }
 QString notDatabase(const QString& path) { return QStringLiteral("%1 不是有效的数据库文件").arg(q(path)); }
 QString wrongPassword(const QString& path) { return QStringLiteral("无法打开数据库文件 %1：密码无效").arg(q(path)); }
-QString damaged(const QString& path, const QString& why) { return cannotRead(path) + QStringLiteral("文件已损坏（%1）").arg(why); }
+QString damaged(const QString& path, const QString& why)
+{
+    return cannotRead(path) + QStringLiteral("文件已损坏（%1）").arg(why);
+}
 QString timedOut(const QString& path, int seconds)
 {
     return cannotRead(path) + QStringLiteral("读取超时（%1 秒内没有进展），文件可能已损坏").arg(seconds);

@@ -40,7 +40,8 @@ void closeFd(int& fd)
 // makes mdb_open loop forever) or what the reader has no business seeing.
 std::vector<std::string> childEnvironment()
 {
-    static const char* const drop[] = {"MDBPATH=", "MDBICONV=", "MDB_JET3_CHARSET=", "MDBOPTS=", "SORVANE_DB_PASSWORD="};
+    static const char* const drop[] = {
+        "MDBPATH=", "MDBICONV=", "MDB_JET3_CHARSET=", "MDBOPTS=", "SORVANE_DB_PASSWORD="};
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         bool keep = true;
@@ -56,7 +57,8 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::string>& args, int dbFd, const ReaderLimits& limits)
+ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::string>& args, int dbFd,
+                             const ReaderLimits& limits)
     : limits_(limits)
 {
     const QByteArray exe = QFile::encodeName(executable);
@@ -147,8 +149,7 @@ void ReaderProcess::killAndReap()
 int ReaderProcess::reap()
 {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
     return status;
 }
@@ -172,12 +173,19 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
         if (endSeen || errorSeen)
             throw wire::FormatError("records after the end");
         switch (r.tag) {
-        case wire::Tag::Object: case wire::Tag::Row:
+        case wire::Tag::Object:
+        case wire::Tag::Row:
             ++records_;
             onRecord(r);
             break;
-        case wire::Tag::End: endCount_ = wire::parseEnd(r.payload); endSeen = true; break;
-        case wire::Tag::Error: errorCode_ = wire::parseError(r.payload, errorDetail_); errorSeen = true; break;
+        case wire::Tag::End:
+            endCount_ = wire::parseEnd(r.payload);
+            endSeen = true;
+            break;
+        case wire::Tag::Error:
+            errorCode_ = wire::parseError(r.payload, errorDetail_);
+            errorSeen = true;
+            break;
         case wire::Tag::Hello: throw wire::FormatError("second hello");
         }
     };
@@ -193,8 +201,14 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
             pollfd fds[2];
             nfds_t n = 0;
             int outAt = -1, errAt = -1;
-            if (out_ >= 0) { outAt = int(n); fds[n++] = {out_, POLLIN, 0}; }
-            if (err_ >= 0) { errAt = int(n); fds[n++] = {err_, POLLIN, 0}; }
+            if (out_ >= 0) {
+                outAt = int(n);
+                fds[n++] = {out_, POLLIN, 0};
+            }
+            if (err_ >= 0) {
+                errAt = int(n);
+                fds[n++] = {err_, POLLIN, 0};
+            }
             int pr = ::poll(fds, n, waitMs);
             if (pr < 0) {
                 if (errno == EINTR)

@@ -16,14 +16,15 @@ namespace sorvane::data {
 class ReaderProcess {
 public:
     // dbFd becomes the reader's descriptor 3; args follow the memory bound.
-    ReaderProcess(const QString& executable, const std::vector<std::string>& args, int dbFd, const ReaderLimits& limits);
+    ReaderProcess(const QString& executable, const std::vector<std::string>& args, int dbFd,
+                  const ReaderLimits& limits);
     ~ReaderProcess();
     ReaderProcess(const ReaderProcess&) = delete;
     ReaderProcess& operator=(const ReaderProcess&) = delete;
 
     enum class Outcome {
-        Finished,    // exited 0 after its End record
-        Failed,      // sent an Error record (errorCode, errorDetail)
+        Finished, // exited 0 after its End record
+        Failed,   // sent an Error record (errorCode, errorDetail)
         TimedOut,
         Crashed,     // killed by a signal other than ours
         OutOfMemory, // hit its memory bound

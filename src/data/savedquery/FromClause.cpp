@@ -30,10 +30,7 @@ std::unique_ptr<Node> leaf(int table)
     return node;
 }
 
-bool containsAll(const Node& node, int a, int b)
-{
-    return node.tables.count(a) && node.tables.count(b);
-}
+bool containsAll(const Node& node, int a, int b) { return node.tables.count(a) && node.tables.count(b); }
 
 QString keyword(JoinKind kind)
 {
@@ -59,8 +56,8 @@ QString render(const Node& node, const std::vector<FromTable>& tables, bool nest
             parts << QLatin1Char('(') + c + QLatin1Char(')');
         on = parts.join(QStringLiteral(" AND "));
     }
-    const QString text = render(*node.left, tables, true) + QLatin1Char(' ') + keyword(node.kind)
-        + QLatin1Char(' ') + render(*node.right, tables, true) + QStringLiteral(" ON ") + on;
+    const QString text = render(*node.left, tables, true) + QLatin1Char(' ') + keyword(node.kind) + QLatin1Char(' ')
+        + render(*node.right, tables, true) + QStringLiteral(" ON ") + on;
     return nested ? QLatin1Char('(') + text + QLatin1Char(')') : text;
 }
 
@@ -94,21 +91,20 @@ QString buildFromClause(const QString& queryName, const std::vector<FromTable>& 
         const int a = findTable(tables, join.left);
         const int b = findTable(tables, join.right);
         if (a < 0 || b < 0)
-            throwBadDefinition(queryName, QStringLiteral("联接引用了查询中没有的表“%1”。")
-                                              .arg(a < 0 ? join.left : join.right));
+            throwBadDefinition(queryName,
+                               QStringLiteral("联接引用了查询中没有的表“%1”。").arg(a < 0 ? join.left : join.right));
         if (a == b)
             throwBadDefinition(queryName, QStringLiteral("表“%1”与自身联接。").arg(join.left));
         if (join.on.trimmed().isEmpty())
-            throwBadDefinition(queryName, QStringLiteral("联接“%1”与“%2”没有联接条件。")
-                                              .arg(join.left, join.right));
+            throwBadDefinition(queryName, QStringLiteral("联接“%1”与“%2”没有联接条件。").arg(join.left, join.right));
         JoinKind kind;
         switch (join.flag) {
         case 1: kind = JoinKind::Inner; break;
         case 2: kind = JoinKind::Left; break;
         case 3: kind = JoinKind::Right; break;
         default:
-            throwBadDefinition(queryName, QStringLiteral("联接“%1”与“%2”的类型 %3 未知。")
-                                              .arg(join.left, join.right).arg(join.flag));
+            throwBadDefinition(
+                queryName, QStringLiteral("联接“%1”与“%2”的类型 %3 未知。").arg(join.left, join.right).arg(join.flag));
         }
 
         auto ga = groupOf(a);

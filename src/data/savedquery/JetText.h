@@ -8,10 +8,7 @@
 namespace sorvane::data::savedquery {
 
 // A name as a Jet identifier: [name], a closing bracket doubled.
-inline QString bracketed(const QString& name)
-{
-    return bracketedName(name);
-}
+inline QString bracketed(const QString& name) { return bracketedName(name); }
 
 // The definition of a saved query does not hold together; names the query and
 // what is wrong with it.

@@ -18,30 +18,22 @@ QString text(const wire::Value& v)
     return v.kind == wire::Kind::Text ? QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())) : QString();
 }
 
-bool isInteger(const wire::Value& v)
-{
-    return v.kind == wire::Kind::Int || v.kind == wire::Kind::Bool;
-}
+bool isInteger(const wire::Value& v) { return v.kind == wire::Kind::Int || v.kind == wire::Kind::Bool; }
 
 } // namespace
 
 QueryRowTable::QueryRowTable(const QStringList& columnNames)
-    : objectId_(columnIndex(columnNames, "ObjectId")),
-      attribute_(columnIndex(columnNames, "Attribute")),
-      order_(columnIndex(columnNames, "Order")),
-      name1_(columnIndex(columnNames, "Name1")),
-      name2_(columnIndex(columnNames, "Name2")),
-      expression_(columnIndex(columnNames, "Expression")),
-      flag_(columnIndex(columnNames, "Flag")),
-      width_(int(columnNames.size()))
-{
-}
+    : objectId_(columnIndex(columnNames, "ObjectId")), attribute_(columnIndex(columnNames, "Attribute")),
+      order_(columnIndex(columnNames, "Order")), name1_(columnIndex(columnNames, "Name1")),
+      name2_(columnIndex(columnNames, "Name2")), expression_(columnIndex(columnNames, "Expression")),
+      flag_(columnIndex(columnNames, "Flag")), width_(int(columnNames.size()))
+{}
 
 void QueryRowTable::add(const wire::Row& values)
 {
     if (int(values.size()) != width_)
-        throw DataError(QStringLiteral("系统表 MSysQueries 的一行有 %1 个值，应为 %2 个。")
-                            .arg(values.size()).arg(width_));
+        throw DataError(
+            QStringLiteral("系统表 MSysQueries 的一行有 %1 个值，应为 %2 个。").arg(values.size()).arg(width_));
     const wire::Value& id = values[objectId_];
     const wire::Value& attribute = values[attribute_];
     if (!isInteger(id) || !isInteger(attribute))

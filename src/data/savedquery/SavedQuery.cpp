@@ -118,15 +118,13 @@ QStringList expressionsOf(const QString& queryName, const std::vector<QueryRow>&
     return items;
 }
 
-QString expressionList(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
-                       const QString& what)
+QString expressionList(const QString& queryName, const std::vector<QueryRow>& rows, int attribute, const QString& what)
 {
     return expressionsOf(queryName, rows, attribute, what).join(QStringLiteral(", "));
 }
 
 // WHERE and HAVING are one row each; more than one is ANDed, each in parentheses.
-QString conditionOf(const QString& queryName, const std::vector<QueryRow>& rows, int attribute,
-                    const QString& what)
+QString conditionOf(const QString& queryName, const std::vector<QueryRow>& rows, int attribute, const QString& what)
 {
     QStringList items = expressionsOf(queryName, rows, attribute, what);
     if (items.size() <= 1)
@@ -147,8 +145,8 @@ void rejectUnknownAttributes(const QString& queryName, const std::vector<QueryRo
 QString rebuildSelect(const QString& queryName, const std::vector<QueryRow>& rows)
 {
     rejectUnknownAttributes(queryName, rows,
-                            {StartRow, TypeRow, FlagsRow, TableRow, ColumnRow, JoinRow, WhereRow,
-                             GroupByRow, HavingRow, OrderByRow, EndRow});
+                            {StartRow, TypeRow, FlagsRow, TableRow, ColumnRow, JoinRow, WhereRow, GroupByRow, HavingRow,
+                             OrderByRow, EndRow});
     const int flags = selectFlags(rows);
 
     QString sql = QStringLiteral("SELECT ");
@@ -263,18 +261,14 @@ QueryKind classify(const std::vector<QueryRow>& rows)
         return QueryKind::Other;
     switch (type->flag) {
     case SelectType:
-    case UnionType:
-        return firstRow(rows, ParameterRow) ? QueryKind::Parameters : QueryKind::Select;
-    case CrosstabType:
-        return QueryKind::Crosstab;
+    case UnionType: return firstRow(rows, ParameterRow) ? QueryKind::Parameters : QueryKind::Select;
+    case CrosstabType: return QueryKind::Crosstab;
     case MakeTableType:
     case AppendType:
     case UpdateType:
     case DeleteType:
-    case DdlType:
-        return QueryKind::Action;
-    default:
-        return QueryKind::Other;
+    case DdlType: return QueryKind::Action;
+    default: return QueryKind::Other;
     }
 }
 
@@ -282,8 +276,7 @@ QString rebuildSql(const QString& queryName, const std::vector<QueryRow>& rows)
 {
     const int type = queryType(queryName, rows);
     switch (classify(rows)) {
-    case QueryKind::Select:
-        return type == UnionType ? rebuildUnion(queryName, rows) : rebuildSelect(queryName, rows);
+    case QueryKind::Select: return type == UnionType ? rebuildUnion(queryName, rows) : rebuildSelect(queryName, rows);
     case QueryKind::Parameters: {
         QStringList names;
         for (const QueryRow* r : rowsOf(rows, ParameterRow))
@@ -294,13 +287,13 @@ QString rebuildSql(const QString& queryName, const std::vector<QueryRow>& rows)
     case QueryKind::Crosstab:
         throw DataError(QStringLiteral("保存的查询“%1”是交叉表查询，不支持从中查询。").arg(queryName));
     case QueryKind::Action:
-        throw DataError(QStringLiteral("保存的查询“%1”是%2，不返回记录，无法从中查询。")
-                            .arg(queryName, describeAction(type)));
-    case QueryKind::Other:
-        break;
+        throw DataError(
+            QStringLiteral("保存的查询“%1”是%2，不返回记录，无法从中查询。").arg(queryName, describeAction(type)));
+    case QueryKind::Other: break;
     }
     if (type == PassThroughType)
-        throw DataError(QStringLiteral("保存的查询“%1”是传递查询（SQL 直接发送到外部服务器），无法从中查询。").arg(queryName));
+        throw DataError(
+            QStringLiteral("保存的查询“%1”是传递查询（SQL 直接发送到外部服务器），无法从中查询。").arg(queryName));
     throw DataError(QStringLiteral("保存的查询“%1”的类型（%2）不受支持，无法从中查询。").arg(queryName).arg(type));
 }
 

@@ -60,7 +60,8 @@ std::map<std::int32_t, int> queryTypes(MdbHandle* mdb, FieldDecoder& fields)
     TablePtr t = openTable(entry);
     if (!t)
         throw Damaged("MSysQueries does not read");
-    int cId = columnIndex(t.get(), "ObjectId"), cAttr = columnIndex(t.get(), "Attribute"), cFlag = columnIndex(t.get(), "Flag");
+    int cId = columnIndex(t.get(), "ObjectId"), cAttr = columnIndex(t.get(), "Attribute"),
+        cFlag = columnIndex(t.get(), "Flag");
     if (cId < 0 || cAttr < 0 || cFlag < 0)
         throw Damaged("MSysQueries lacks its columns");
     auto col = [&](int i) { return static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i)); };
@@ -158,13 +159,14 @@ std::vector<wire::ColumnInfo> readColumns(MdbTableDef* table)
         ci.type = c->col_type;
         ci.size = c->col_size;
         if (c->col_type == MDB_TEXT && !jet3)
-            ci.size /= 2; // Jet 4 sizes text in bytes of UCS-2
+            ci.size /= 2;                 // Jet 4 sizes text in bytes of UCS-2
         if (c->col_type == MDB_NUMERIC) { // libmdb swaps precision and scale
             ci.precision = c->col_scale;
             ci.scale = c->col_prec;
         }
         const char* req = mdb_col_get_prop(c, "Required");
-        ci.required = req && (req[0] == 'y' || req[0] == 'Y' || req[0] == '1' || req[0] == 't' || req[0] == 'T' || req[0] == '-');
+        ci.required = req
+            && (req[0] == 'y' || req[0] == 'Y' || req[0] == '1' || req[0] == 't' || req[0] == 'T' || req[0] == '-');
         // Jet 3 sets the GUID-autonumber flag (0x40) on ordinary columns too; it
         // only means autonumber on a GUID column.
         ci.autoNumber = c->is_long_auto || (c->is_uuid_auto && c->col_type == MDB_REPID);

@@ -27,7 +27,7 @@ namespace sorvane::reader {
 class FieldDecoder;
 
 struct CatalogObject {
-    wire::ObjectInfo info;          // columns not filled in
+    wire::ObjectInfo info;            // columns not filled in
     MdbCatalogEntry* entry = nullptr; // tables: libmdb's entry for reading
 };
 

@@ -78,8 +78,7 @@ std::string numericText(const unsigned char* p, int scale)
 
 FieldDecoder::FieldDecoder(MdbHandle* mdb, int codePage)
     : mdb_(mdb), jet3_(mdb->f->jet_version == MDB_VER_JET3), codePage_(codePage)
-{
-}
+{}
 
 void FieldDecoder::text(const unsigned char* p, std::size_t n, std::string& out)
 {
@@ -149,32 +148,59 @@ void FieldDecoder::decode(const MdbColumn& col, const MdbField& f, wire::Value& 
     auto fixed = [&](std::size_t need) { return n >= need; };
     switch (col.col_type) {
     case MDB_BYTE:
-        if (fixed(1)) { v.kind = Kind::Int; v.i = p[0]; }
+        if (fixed(1)) {
+            v.kind = Kind::Int;
+            v.i = p[0];
+        }
         break;
     case MDB_INT:
-        if (fixed(2)) { v.kind = Kind::Int; v.i = load<std::int16_t>(p); }
+        if (fixed(2)) {
+            v.kind = Kind::Int;
+            v.i = load<std::int16_t>(p);
+        }
         break;
     case MDB_LONGINT:
-        if (fixed(4)) { v.kind = Kind::Int; v.i = load<std::int32_t>(p); }
+        if (fixed(4)) {
+            v.kind = Kind::Int;
+            v.i = load<std::int32_t>(p);
+        }
         break;
     case MDB_MONEY:
-        if (fixed(8)) { v.kind = Kind::Currency; v.i = load<std::int64_t>(p); }
+        if (fixed(8)) {
+            v.kind = Kind::Currency;
+            v.i = load<std::int64_t>(p);
+        }
         break;
     case MDB_FLOAT:
-        if (fixed(4)) { v.kind = Kind::Single; v.d = double(load<float>(p)); }
+        if (fixed(4)) {
+            v.kind = Kind::Single;
+            v.d = double(load<float>(p));
+        }
         break;
     case MDB_DOUBLE:
-        if (fixed(8)) { v.kind = Kind::Double; v.d = load<double>(p); }
+        if (fixed(8)) {
+            v.kind = Kind::Double;
+            v.d = load<double>(p);
+        }
         break;
     case MDB_DATETIME:
-        if (fixed(8)) { v.kind = Kind::DateTime; v.d = load<double>(p); }
+        if (fixed(8)) {
+            v.kind = Kind::DateTime;
+            v.d = load<double>(p);
+        }
         break;
     case MDB_REPID:
-        if (fixed(16)) { v.kind = Kind::Guid; v.bytes = guidText(p); }
+        if (fixed(16)) {
+            v.kind = Kind::Guid;
+            v.bytes = guidText(p);
+        }
         break;
     case MDB_NUMERIC:
         // libmdb swaps the two: its col_prec holds the scale.
-        if (fixed(17)) { v.kind = Kind::Decimal; v.bytes = numericText(p, col.col_prec); }
+        if (fixed(17)) {
+            v.kind = Kind::Decimal;
+            v.bytes = numericText(p, col.col_prec);
+        }
         break;
     case MDB_TEXT:
         v.kind = Kind::Text;

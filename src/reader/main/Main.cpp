@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     Output out(STDOUT_FILENO);
     out.enc().hello(); // every stream starts with it, a refused command line's too
     if (argc < 4)
-        return fail(out, wire::ErrorCode::Usage, "usage: sorvane-mdbreader MEMORY_BYTES catalog FILE | rows FILE TABLE");
+        return fail(out, wire::ErrorCode::Usage,
+                    "usage: sorvane-mdbreader MEMORY_BYTES catalog FILE | rows FILE TABLE");
     char* end = nullptr;
     unsigned long long mem = std::strtoull(argv[1], &end, 10);
     if (!end || *end || mem == 0)

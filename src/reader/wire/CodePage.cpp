@@ -74,7 +74,9 @@ void CodePageDecoder::decode(std::string_view in, std::string& out)
             dst = out.data() + used;
             dstLeft = out.size() - used;
         }
-        *dst++ = char(0xEF); *dst++ = char(0xBF); *dst++ = char(0xBD);
+        *dst++ = char(0xEF);
+        *dst++ = char(0xBF);
+        *dst++ = char(0xBD);
         dstLeft -= 3;
         ++src;
         --srcLeft;

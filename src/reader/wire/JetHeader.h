@@ -9,9 +9,9 @@
 namespace sorvane::wire {
 
 struct JetHeader {
-    int version = 0;        // byte 0x14: 0 Jet 3, 1 Jet 4, 2 and up ACE
-    int codePage = 0;       // 0x3C; Jet 3 text is stored in it
-    std::string password;   // UTF-8, empty when the file has none
+    int version = 0;      // byte 0x14: 0 Jet 3, 1 Jet 4, 2 and up ACE
+    int codePage = 0;     // 0x3C; Jet 3 text is stored in it
+    std::string password; // UTF-8, empty when the file has none
     bool jet3() const { return version == 0; }
     std::size_t pageSize() const { return jet3() ? 2048 : 4096; }
 };

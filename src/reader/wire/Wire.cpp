@@ -16,11 +16,13 @@ class Cursor {
 public:
     explicit Cursor(std::string_view s) : s_(s) {}
     bool done() const { return pos_ == s_.size(); }
-    std::uint8_t byte() {
+    std::uint8_t byte()
+    {
         need(1);
         return std::uint8_t(s_[pos_++]);
     }
-    std::uint64_t varint() {
+    std::uint64_t varint()
+    {
         std::uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
             std::uint8_t b = byte();
@@ -30,14 +32,16 @@ public:
         }
         throw FormatError("varint too long");
     }
-    double real() {
+    double real()
+    {
         need(8);
         double d;
         std::memcpy(&d, s_.data() + pos_, 8);
         pos_ += 8;
         return d;
     }
-    std::string_view bytes() {
+    std::string_view bytes()
+    {
         std::uint64_t n = varint();
         if (n > s_.size() - pos_)
             throw FormatError("string overruns record");
@@ -45,13 +49,15 @@ public:
         pos_ += std::size_t(n);
         return v;
     }
-    void expectEnd() const {
+    void expectEnd() const
+    {
         if (!done())
             throw FormatError("trailing bytes in record");
     }
 
 private:
-    void need(std::size_t n) const {
+    void need(std::size_t n) const
+    {
         if (s_.size() - pos_ < n)
             throw FormatError("record too short");
     }
@@ -158,9 +164,16 @@ void Encoder::value(const Value& v)
 {
     switch (v.kind) {
     case Kind::Null: nullValue(); break;
-    case Kind::Bool: case Kind::Int: case Kind::Currency: intValue(v.kind, v.i); break;
-    case Kind::Single: case Kind::Double: case Kind::DateTime: realValue(v.kind, v.d); break;
-    case Kind::Text: case Kind::Binary: case Kind::Guid: case Kind::Decimal: bytesValue(v.kind, v.bytes); break;
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Currency: intValue(v.kind, v.i); break;
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::DateTime: realValue(v.kind, v.d); break;
+    case Kind::Text:
+    case Kind::Binary:
+    case Kind::Guid:
+    case Kind::Decimal: bytesValue(v.kind, v.bytes); break;
     }
 }
 
@@ -200,10 +213,15 @@ bool Decoder::next(Record& r)
     const auto* p = reinterpret_cast<const unsigned char*>(buf_.data() + pos_);
     Tag tag = Tag(p[0]);
     switch (tag) {
-    case Tag::Hello: case Tag::Object: case Tag::Row: case Tag::End: case Tag::Error: break;
+    case Tag::Hello:
+    case Tag::Object:
+    case Tag::Row:
+    case Tag::End:
+    case Tag::Error: break;
     default: throw FormatError("unknown record tag");
     }
-    std::uint32_t n = std::uint32_t(p[1]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]) << 16 | std::uint32_t(p[4]) << 24;
+    std::uint32_t n = std::uint32_t(p[1]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]) << 16
+        | std::uint32_t(p[4]) << 24;
     if (n > kMaxPayload)
         throw FormatError("record too long");
     if (buf_.size() - pos_ - 5 < n)
@@ -262,9 +280,16 @@ void parseRow(std::string_view payload, Row& row)
         v.kind = Kind(k);
         switch (v.kind) {
         case Kind::Null: break;
-        case Kind::Bool: case Kind::Int: case Kind::Currency: v.i = unzigzag(c.varint()); break;
-        case Kind::Single: case Kind::Double: case Kind::DateTime: v.d = c.real(); break;
-        case Kind::Text: case Kind::Binary: case Kind::Guid: case Kind::Decimal: {
+        case Kind::Bool:
+        case Kind::Int:
+        case Kind::Currency: v.i = unzigzag(c.varint()); break;
+        case Kind::Single:
+        case Kind::Double:
+        case Kind::DateTime: v.d = c.real(); break;
+        case Kind::Text:
+        case Kind::Binary:
+        case Kind::Guid:
+        case Kind::Decimal: {
             std::string_view b = c.bytes();
             v.bytes.assign(b.data(), b.size());
             break;

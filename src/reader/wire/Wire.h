@@ -12,16 +12,16 @@ namespace sorvane::wire {
 
 enum class Kind : std::uint8_t {
     Null = 0,
-    Bool,      // i: 0 or 1 (Jet stores booleans in the row's null mask)
-    Int,       // i: Byte, Integer, Long Integer
-    Single,    // d: the float widened exactly
-    Double,    // d
-    Currency,  // i: value x 10000, exact
-    DateTime,  // d: the stored Jet double, untouched (see data/JetDate.h)
-    Text,      // bytes: UTF-8 (Text and Memo), exact, characters outside the BMP included
-    Binary,    // bytes: raw (Binary and OLE), exact, NUL bytes included
-    Guid,      // bytes: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
-    Decimal,   // bytes: exact decimal text, e.g. "-12345.6789" (scale digits kept)
+    Bool,     // i: 0 or 1 (Jet stores booleans in the row's null mask)
+    Int,      // i: Byte, Integer, Long Integer
+    Single,   // d: the float widened exactly
+    Double,   // d
+    Currency, // i: value x 10000, exact
+    DateTime, // d: the stored Jet double, untouched (see data/JetDate.h)
+    Text,     // bytes: UTF-8 (Text and Memo), exact, characters outside the BMP included
+    Binary,   // bytes: raw (Binary and OLE), exact, NUL bytes included
+    Guid,     // bytes: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
+    Decimal,  // bytes: exact decimal text, e.g. "-12345.6789" (scale digits kept)
 };
 
 struct Value {
@@ -41,17 +41,17 @@ using Row = std::vector<Value>;
 // reader died or wrote garbage.
 
 enum class Tag : std::uint8_t {
-    Hello = 'H',   // "SVRD" + version byte
-    Object = 'O',  // one catalogue object with its columns
-    Row = 'R',     // one table row
-    End = 'Z',     // varint: number of Object/Row records sent
-    Error = 'E',   // ErrorCode byte + UTF-8 detail (not shown to users as is)
+    Hello = 'H',  // "SVRD" + version byte
+    Object = 'O', // one catalogue object with its columns
+    Row = 'R',    // one table row
+    End = 'Z',    // varint: number of Object/Row records sent
+    Error = 'E',  // ErrorCode byte + UTF-8 detail (not shown to users as is)
 };
 
 enum class ErrorCode : std::uint8_t {
-    Usage = 1,        // bad command line
-    NotDatabase = 2,  // libmdb could not open the file
-    Damaged = 3,      // catalogue or table structures do not read
+    Usage = 1,       // bad command line
+    NotDatabase = 2, // libmdb could not open the file
+    Damaged = 3,     // catalogue or table structures do not read
     NoSuchTable = 4,
     OutOfMemory = 5,
 };
@@ -59,9 +59,9 @@ enum class ErrorCode : std::uint8_t {
 enum class ObjectType : std::uint8_t { Table = 0, View = 1, SystemTable = 2 };
 
 struct ColumnInfo {
-    std::string name;   // UTF-8
-    int type = 0;       // Jet type code
-    int size = 0;       // Text: characters
+    std::string name; // UTF-8
+    int type = 0;     // Jet type code
+    int size = 0;     // Text: characters
     int precision = 0;
     int scale = 0;
     bool required = false;
@@ -69,7 +69,7 @@ struct ColumnInfo {
 };
 
 struct ObjectInfo {
-    std::string name;   // UTF-8
+    std::string name; // UTF-8
     ObjectType type = ObjectType::Table;
     std::int32_t objectId = 0;
     std::vector<ColumnInfo> columns;
@@ -140,7 +140,7 @@ private:
 // Payload parsers (FormatError on malformed payloads).
 void parseHello(std::string_view payload);
 ObjectInfo parseObject(std::string_view payload);
-void parseRow(std::string_view payload, Row& row);   // reuses row's storage
+void parseRow(std::string_view payload, Row& row); // reuses row's storage
 std::uint64_t parseEnd(std::string_view payload);
 ErrorCode parseError(std::string_view payload, std::string& detail);
 

@@ -15,10 +15,7 @@ struct Case {
     const char* value;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.expression;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.expression; }
 
 class FunctionValue : public ::testing::TestWithParam<Case> {};
 
@@ -61,7 +58,7 @@ const Case kText[] = {
     {"Len('')", "0"},
     {"Len(Null)", "<null>"},
     {"Len(12345)", "5"},
-    {"Len('𠮷')", "2"},   // UTF-16 units, as Jet counts
+    {"Len('𠮷')", "2"}, // UTF-16 units, as Jet counts
     {"Left('abcdef', 2)", "ab"},
     {"Left('ab', 5)", "ab"},
     {"Left(Null, 2)", "<null>"},
@@ -71,8 +68,8 @@ const Case kText[] = {
     {"Mid('abc', 10)", ""},
     {"InStr('abcabc', 'c')", "3"},
     {"InStr(4, 'abcabc', 'c')", "6"},
-    {"InStr('abc', 'B')", "2"},          // text compare by default
-    {"InStr(1, 'abc', 'B', 0)", "0"},    // binary compare
+    {"InStr('abc', 'B')", "2"},       // text compare by default
+    {"InStr(1, 'abc', 'B', 0)", "0"}, // binary compare
     {"InStr('abc', 'x')", "0"},
     {"InStr('abc', '')", "1"},
     {"InStr(Null, 'a')", "<null>"},
@@ -171,8 +168,8 @@ const Case kDate[] = {
     {"Minute(#10:20:30#)", "20"},
     {"Second(#10:20:30#)", "30"},
     {"Year(Null)", "<null>"},
-    {"Weekday(#3/1/2024#)", "6"},       // a Friday, Sunday = 1
-    {"Weekday(#3/1/2024#, 2)", "5"},    // Monday = 1
+    {"Weekday(#3/1/2024#)", "6"},    // a Friday, Sunday = 1
+    {"Weekday(#3/1/2024#, 2)", "5"}, // Monday = 1
     {"Weekday(#12/30/1899#)", "7"},
     {"MonthName(3)", "三月"},
     {"WeekdayName(1)", "星期日"},
@@ -192,7 +189,7 @@ const Case kDate[] = {
     {"DateDiff('m', #1/31/2024#, #2/1/2024#)", "1"},
     {"DateDiff('q', #3/31/2024#, #4/1/2024#)", "1"},
     {"DateDiff('w', #3/1/2024#, #3/14/2024#)", "1"},
-    {"DateDiff('ww', #3/2/2024#, #3/3/2024#)", "1"},   // Saturday to Sunday crosses a week
+    {"DateDiff('ww', #3/2/2024#, #3/3/2024#)", "1"}, // Saturday to Sunday crosses a week
     {"DateDiff('h', #3/1/2024 10:59#, #3/1/2024 11:00#)", "1"},
     {"DateDiff('n', #3/1/2024 10:00:59#, #3/1/2024 10:01:00#)", "1"},
     {"DateDiff('s', #3/1/2024#, #3/1/2024 00:01#)", "60"},
@@ -266,7 +263,8 @@ TEST_P(FunctionError, FailsWithAMessage)
 {
     TestDb db;
     const QString m = db.error(QStringLiteral("SELECT ") + QString::fromUtf8(GetParam().expression));
-    EXPECT_TRUE(m.contains(QString::fromUtf8(GetParam().messagePart))) << GetParam().expression << ": " << m.toStdString();
+    EXPECT_TRUE(m.contains(QString::fromUtf8(GetParam().messagePart)))
+        << GetParam().expression << ": " << m.toStdString();
 }
 
 const ErrorCase kErrors[] = {
@@ -300,11 +298,23 @@ TEST(Aggregates, FollowJet)
     db.exec(QStringLiteral("CREATE TABLE t (g INTEGER, v REAL, s TEXT COLLATE JETTEXT);"
                            "INSERT INTO t VALUES (1, 2, 'b'), (1, 4, 'A'), (1, NULL, NULL), (1, 9, 'c'),"
                            " (2, NULL, 'x');"));
-    const auto rows = db.jet(QStringLiteral(
-        "SELECT Count(*), Count(v), Sum(v), Avg(v), Min(v), Max(v), Min(s), Max(s), First(s), Last(s), "
-        "Var(v), VarP(v), StDev(v), StDevP(v) FROM t WHERE g = 1"));
-    const QStringList expected{"4", "3", "15", "5", "2", "9", "A", "c", "b", "c", "13", "8.66666666666667",
-                               "3.60555127546399", "2.94392028877595"};
+    const auto rows = db.jet(
+        QStringLiteral("SELECT Count(*), Count(v), Sum(v), Avg(v), Min(v), Max(v), Min(s), Max(s), First(s), Last(s), "
+                       "Var(v), VarP(v), StDev(v), StDevP(v) FROM t WHERE g = 1"));
+    const QStringList expected{"4",
+                               "3",
+                               "15",
+                               "5",
+                               "2",
+                               "9",
+                               "A",
+                               "c",
+                               "b",
+                               "c",
+                               "13",
+                               "8.66666666666667",
+                               "3.60555127546399",
+                               "2.94392028877595"};
     EXPECT_EQ(rows.at(0), expected);
     const auto empty = db.jet(QStringLiteral("SELECT Sum(v), Avg(v), Var(v), StDevP(v), First(v) FROM t WHERE g = 2"));
     EXPECT_EQ(empty.at(0), (QStringList{"<null>", "<null>", "<null>", "<null>", "<null>"}));
@@ -320,7 +330,8 @@ TEST(Aggregates, CurrencySumsStayExact)
                            "INSERT INTO p SELECT (i % 100000) / 10000.0 + 0.1 FROM n"));
     // sum over i of (i mod 100000) is 2 * (0 + ... + 99999) = 9999900000 ten-thousandths
     // plus 200000 * 0.1
-    const auto rows = db.jet(QStringLiteral("SELECT Format(Sum(price), '0.0000'), Format(Avg(price), '0.000000') FROM p"));
+    const auto rows = db.jet(
+        QStringLiteral("SELECT Format(Sum(price), '0.0000'), Format(Avg(price), '0.000000') FROM p"));
     EXPECT_EQ(rows.at(0).at(0), QStringLiteral("1019990.0000"));
     EXPECT_EQ(rows.at(0).at(1), QStringLiteral("5.099950"));
     const auto exact = db.jet(QStringLiteral("SELECT Sum(price) * 10000 - 10199900000 FROM p"));

@@ -15,10 +15,7 @@ struct LikeCase {
     bool matches;
 };
 
-void PrintTo(const LikeCase& c, std::ostream* os)
-{
-    *os << c.value << " LIKE " << c.pattern;
-}
+void PrintTo(const LikeCase& c, std::ostream* os) { *os << c.value << " LIKE " << c.pattern; }
 
 class Like : public ::testing::TestWithParam<LikeCase> {};
 
@@ -44,35 +41,16 @@ TEST_P(Like, MatchesAsTheProviderDoes)
 }
 
 const LikeCase kLike[] = {
-    {"abc", "abc", true},
-    {"abc", "ABC", true},
-    {"Abc", "a%", true},
-    {"abc", "%c", true},
-    {"abc", "%b%", true},
-    {"abc", "%x%", false},
-    {"abc", "a_c", true},
-    {"abc", "a_", false},
-    {"", "%", true},
-    {"", "_", false},
-    {"a%c", "a[%]c", true},
-    {"abc", "a[%]c", false},
-    {"a_c", "a[_]c", true},
-    {"b1", "[abc]1", true},
-    {"d1", "[abc]1", false},
-    {"D1", "[a-f]1", true},
-    {"g1", "[a-f]1", false},
-    {"g1", "[!a-f]1", true},
-    {"b1", "[!a-f]1", false},
-    {"a*c", "a*c", true},      // * and ? stand for themselves
-    {"abc", "a*c", false},
-    {"a?c", "a?c", true},
-    {"a#c", "a#c", true},
-    {"张三丰", "张%", true},
-    {"张三丰", "_三_", true},
-    {"ÄBC", "äbc", true},
-    {"aaa", "%a%a%a%", true},
-    {"aab", "%a%a%a%", false},
-    {"mississippi", "%iss%ipp%", true},
+    {"abc", "abc", true},     {"abc", "ABC", true},      {"Abc", "a%", true},
+    {"abc", "%c", true},      {"abc", "%b%", true},      {"abc", "%x%", false},
+    {"abc", "a_c", true},     {"abc", "a_", false},      {"", "%", true},
+    {"", "_", false},         {"a%c", "a[%]c", true},    {"abc", "a[%]c", false},
+    {"a_c", "a[_]c", true},   {"b1", "[abc]1", true},    {"d1", "[abc]1", false},
+    {"D1", "[a-f]1", true},   {"g1", "[a-f]1", false},   {"g1", "[!a-f]1", true},
+    {"b1", "[!a-f]1", false}, {"a*c", "a*c", true}, // * and ? stand for themselves
+    {"abc", "a*c", false},    {"a?c", "a?c", true},      {"a#c", "a#c", true},
+    {"张三丰", "张%", true},  {"张三丰", "_三_", true},  {"ÄBC", "äbc", true},
+    {"aaa", "%a%a%a%", true}, {"aab", "%a%a%a%", false}, {"mississippi", "%iss%ipp%", true},
     {"it's", "it's", true},
 };
 INSTANTIATE_TEST_SUITE_P(Patterns, Like, ::testing::ValuesIn(kLike));
@@ -109,10 +87,10 @@ TEST(TextOrder, IsCaseInsensitiveThenByCodePoint)
         {"10", "9", -1},
         {"ä", "Ä", 0},
         {"z", "ä", -1},
-        {"Straße", "STRASSE", 1},   // ß folds to itself one code point at a time
-        {"北京", "上海", 1},          // code point order: 北 U+5317 > 上 U+4E0A
+        {"Straße", "STRASSE", 1}, // ß folds to itself one code point at a time
+        {"北京", "上海", 1},      // code point order: 北 U+5317 > 上 U+4E0A
         {"a", "𠮷", -1},
-        {"\xEF\xBF\xBF", "𠮷", -1},   // U+FFFF before U+20BB7, unlike UTF-16 order
+        {"\xEF\xBF\xBF", "𠮷", -1}, // U+FFFF before U+20BB7, unlike UTF-16 order
     };
     TestDb db;
     for (const OrderCase& c : cases) {
@@ -124,8 +102,8 @@ TEST(TextOrder, IsCaseInsensitiveThenByCodePoint)
         QString qa = a, qb = b;
         qa.replace(u'\'', QStringLiteral("''"));
         qb.replace(u'\'', QStringLiteral("''"));
-        const auto rows = db.sqlite(QStringLiteral("SELECT ('%1' COLLATE JETTEXT) < '%2', ('%1' COLLATE JETTEXT) = '%2'")
-                                        .arg(qa, qb));
+        const auto rows = db.sqlite(
+            QStringLiteral("SELECT ('%1' COLLATE JETTEXT) < '%2', ('%1' COLLATE JETTEXT) = '%2'").arg(qa, qb));
         EXPECT_EQ(rows.at(0).at(0), c.order < 0 ? QStringLiteral("1") : QStringLiteral("0")) << c.a << " vs " << c.b;
         EXPECT_EQ(rows.at(0).at(1), c.order == 0 ? QStringLiteral("1") : QStringLiteral("0")) << c.a << " vs " << c.b;
     }

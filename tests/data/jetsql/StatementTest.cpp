@@ -14,10 +14,7 @@ struct Case {
     const char* messagePart;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.sql;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.sql; }
 
 class Refused : public ::testing::TestWithParam<Case> {};
 
@@ -85,7 +82,8 @@ const Case kMistakes[] = {
     {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH 语句未执行"},
     {"foo bar", "只能执行 SELECT 查询"},
     {"SELECT * FROM Customers WHERE name = [a]]", "方括号没有闭合：[a]]"},
-    {"SELECT * FROM Orders WHERE id = [Forms]![Orders]![OrderID]", "“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
+    {"SELECT * FROM Orders WHERE id = [Forms]![Orders]![OrderID]",
+     "“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
     {"SELECT Reports!Sales!Total FROM Orders", "“Reports!Sales!Total”引用 Access 的窗体或报表"},
     {"SELECT id FROM Orders WHERE amount > ALL (1, 2)", "应为“SELECT”"},
     {"SELECT True Xor FROM Orders", "语法错误"},
@@ -138,7 +136,8 @@ TEST(Statement, RefusesNestingTooDeepRatherThanRunningOutOfStack)
     TestDb db;
     sorvane::test::loadSampleTables(db);
     const auto nested = [](const QString& open, const QString& inner, const QString& close, int n) {
-        return QStringLiteral("SELECT ") + open.repeated(n) + inner + close.repeated(n) + QStringLiteral(" FROM Customers");
+        return QStringLiteral("SELECT ") + open.repeated(n) + inner + close.repeated(n)
+            + QStringLiteral(" FROM Customers");
     };
     const QString tooDeep[] = {
         nested(QStringLiteral("("), QStringLiteral("id"), QStringLiteral(")"), 20000),
@@ -156,7 +155,8 @@ TEST(Statement, RefusesNestingTooDeepRatherThanRunningOutOfStack)
         } catch (const sorvane::data::DataError& e) {
             message = e.message();
         }
-        EXPECT_TRUE(message.contains(QStringLiteral("嵌套太深"))) << sql.left(40).toStdString() << " -> " << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("嵌套太深")))
+            << sql.left(40).toStdString() << " -> " << message.toStdString();
     }
     EXPECT_EQ(db.jet(nested(QStringLiteral("("), QStringLiteral("id"), QStringLiteral(")"), 50)).size(), 5u);
 }

@@ -45,12 +45,8 @@ Rows TestDb::sqlite(const QString& sql, QStringList* columns)
         QStringList row;
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(raw, i)) {
-            case SQLITE_NULL:
-                row << QStringLiteral("<null>");
-                break;
-            case SQLITE_INTEGER:
-                row << QString::number(sqlite3_column_int64(raw, i));
-                break;
+            case SQLITE_NULL: row << QStringLiteral("<null>"); break;
+            case SQLITE_INTEGER: row << QString::number(sqlite3_column_int64(raw, i)); break;
             case SQLITE_FLOAT: {
                 char buf[40];
                 std::snprintf(buf, sizeof buf, "%.15g", sqlite3_column_double(raw, i));
@@ -86,10 +82,7 @@ data::jetsql::Translation TestDb::translate(const QString& jetSql)
     return data::jetsql::translate(jetSql, lookup);
 }
 
-Rows TestDb::jet(const QString& jetSql, QStringList* columns)
-{
-    return sqlite(translate(jetSql).sql, columns);
-}
+Rows TestDb::jet(const QString& jetSql, QStringList* columns) { return sqlite(translate(jetSql).sql, columns); }
 
 QString TestDb::value(const QString& jetExpression)
 {

@@ -1,8 +1,8 @@
 // The JETTEXT collation on UTF-8 bytes against the text order it stands for:
 // shared leading bytes, case differences inside a multi-byte sequence,
 // malformed bytes, and every BMP code point against its neighbour.
-#include "data/jetsql/JetSql.h"
 #include "data/jetsql/TextOrder.h"
+#include "data/jetsql/JetSql.h"
 
 #include <QChar>
 #include <QString>
@@ -50,7 +50,7 @@ struct Utf8Case {
     const char* a;
     const char* b;
     int order;
-    bool valid;  // well-formed UTF-8, so compareText must agree
+    bool valid; // well-formed UTF-8, so compareText must agree
 };
 
 TEST(TextOrderUtf8, AgreesWithTheTextOrder)
@@ -62,23 +62,27 @@ TEST(TextOrderUtf8, AgreesWithTheTextOrder)
         {"蓝牙耳机 型号10", "蓝牙耳机 型号1", 1, true},
         {"型号A", "型号a", 0, true},
         {"xxÄb", "xxäc", -1, true},
-        {"aä", "aÄ", 0, true},            // C3 A4 / C3 84: equal lead byte, equal after folding
-        {"Ä", "ã", 1, true},              // ä U+00E4 > ã U+00E3, though byte 84 < A3
-        {"北", "\xE5\x8C\x98", -1, true},  // U+5317 / U+5318 share two bytes
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0, true},  // Deseret capital and small letter
-        {"\xE2\x84\xAA", "k", 0, true},   // Kelvin sign folds to k
+        {"aä", "aÄ", 0, true},                             // C3 A4 / C3 84: equal lead byte, equal after folding
+        {"Ä", "ã", 1, true},                               // ä U+00E4 > ã U+00E3, though byte 84 < A3
+        {"北", "\xE5\x8C\x98", -1, true},                  // U+5317 / U+5318 share two bytes
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0, true}, // Deseret capital and small letter
+        {"\xE2\x84\xAA", "k", 0, true},                    // Kelvin sign folds to k
         {"\xE2\x84\xAA", "l", -1, true},
-        {"\xE2\x84\xA6", "ω", 0, true},   // Ohm sign folds to omega
+        {"\xE2\x84\xA6", "ω", 0, true}, // Ohm sign folds to omega
         {"ǅ", "ǆ", 0, true},
         {"ab", "abc", -1, true},
         {"abc", "AB", 1, true},
-        {"\xE5\x8C", "\xE5\x8C\x97", 1, false},    // a cut sequence is its bytes, above U+DC00
-        {"\xE5\x8C" "A", "\xE5\x8C\x97", 1, false},
+        {"\xE5\x8C", "\xE5\x8C\x97", 1, false}, // a cut sequence is its bytes, above U+DC00
+        {"\xE5\x8C"
+         "A",
+         "\xE5\x8C\x97", 1, false},
         {"\x80", "\x81", -1, false},
-        {"a\x80", "a\xC2\x80", 1, false},          // U+DC80 > U+0080
+        {"a\x80", "a\xC2\x80", 1, false}, // U+DC80 > U+0080
         {"\xC3", "\xC3\xA4", 1, false},
-        {"\xF0\x90\x90", "\xF0\x90\x90\x80", -1, false},   // U+DCF0 < U+10428
-        {"\xE5" "A\x8C", "\xE5\x8C\x97", 1, false},
+        {"\xF0\x90\x90", "\xF0\x90\x90\x80", -1, false}, // U+DCF0 < U+10428
+        {"\xE5"
+         "A\x8C",
+         "\xE5\x8C\x97", 1, false},
     };
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(utf8Order(c.a, c.b), c.order) << c.a << " vs " << c.b;

@@ -35,7 +35,8 @@ TEST_P(TranslateRows, GivesTheRowsJetGives)
     try {
         rows = db.jet(QString::fromUtf8(c.jet));
     } catch (const sorvane::data::DataError& e) {
-        FAIL() << c.jet << "\n" << e.message().toStdString() << "\n"
+        FAIL() << c.jet << "\n"
+               << e.message().toStdString() << "\n"
                << db.translate(QString::fromUtf8(c.jet)).sql.toStdString();
     }
     EXPECT_EQ(joined(rows).toStdString(), c.rows) << c.jet;
@@ -100,8 +101,7 @@ const Case kCases[] = {
      "Alice|10;bob|12"},
     {"SELECT c.id, o.id FROM Customers c LEFT JOIN Orders o ON c.id = o.customer_id WHERE c.id > 2 ORDER BY c.id",
      "3|13;4|<null>;5|<null>"},
-    {"SELECT o.id, c.name FROM Customers c RIGHT JOIN Orders o ON c.id = o.customer_id WHERE o.id = 14",
-     "14|<null>"},
+    {"SELECT o.id, c.name FROM Customers c RIGHT JOIN Orders o ON c.id = o.customer_id WHERE o.id = 14", "14|<null>"},
     {"SELECT c.name, d.product FROM (Customers AS c INNER JOIN Orders AS o ON c.id = o.customer_id)"
      " LEFT JOIN [Order Details] AS d ON o.id = d.order_id WHERE c.id = 1 ORDER BY o.id, d.product",
      "Alice|Coffee;Alice|Tea;Alice|<null>"},
@@ -112,7 +112,7 @@ const Case kCases[] = {
     {"SELECT city, count(*) FROM Customers WHERE city <> '' GROUP BY city ORDER BY city", "Berlin|1;paris|2"},
     // TOP
     {"SELECT TOP 2 id FROM Orders ORDER BY id", "10;11"},
-    {"SELECT TOP 2 id FROM Orders ORDER BY amount", "14;11;13"},   // ties kept
+    {"SELECT TOP 2 id FROM Orders ORDER BY amount", "14;11;13"}, // ties kept
     {"SELECT TOP 1 id FROM Orders ORDER BY amount DESC, id", "12"},
     {"SELECT TOP 40 PERCENT id FROM Orders ORDER BY id", "10;11"},
     {"SELECT TOP 50 PERCENT id FROM Orders ORDER BY id", "10;11;12"}, // 2.5 rounds up
@@ -152,7 +152,8 @@ const Case kCases[] = {
     // Xor, Eqv, Imp: after Or in precedence, Imp last
     {"SELECT True Xor False, True Xor True, True Eqv True, False Eqv True, False Imp False, True Imp False",
      "-1|0|-1|0|-1|0"},
-    {"SELECT Null Xor True, Null Eqv False, Null Imp True, False Imp Null, True Imp Null", "<null>|<null>|-1|-1|<null>"},
+    {"SELECT Null Xor True, Null Eqv False, Null Imp True, False Imp Null, True Imp Null",
+     "<null>|<null>|-1|-1|<null>"},
     {"SELECT True Or True Xor True, False Imp True Eqv False, Not False Xor True", "0|-1|0"},
     {"SELECT id FROM Orders WHERE paid Xor amount > 50 ORDER BY id", "14"},
     {"SELECT id FROM Orders WHERE amount > 50 Imp paid ORDER BY id", "10;11;12;13;14"},
@@ -196,8 +197,8 @@ TEST(Translate, JoinConditionsStayOpenToSqlitesIndexes)
     // so a join still gets an automatic index rather than a scan per row.
     TestDb db;
     sorvane::test::loadSampleTables(db);
-    const auto t = db.translate(QStringLiteral(
-        "SELECT c.name, o.amount > 50 FROM Customers c INNER JOIN Orders o ON c.id = o.customer_id WHERE o.paid = True"));
+    const auto t = db.translate(QStringLiteral("SELECT c.name, o.amount > 50 FROM Customers c INNER JOIN Orders o ON "
+                                               "c.id = o.customer_id WHERE o.paid = True"));
     QStringList plan;
     for (const QStringList& row : db.sqlite(QStringLiteral("EXPLAIN QUERY PLAN ") + t.sql))
         plan << row.last();
@@ -214,14 +215,15 @@ TEST(Translate, RunsAHundredConditionsJoinedByAndOrByOr)
         notOne << QStringLiteral("id <> %1").arg(i + 100);
         anyOf << QStringLiteral("id = %1").arg(i + 3);
     }
-    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id < 3 AND ") + notOne.join(QStringLiteral(" AND "))
-                            + QStringLiteral(" ORDER BY id"))),
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id < 3 AND ")
+                            + notOne.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY id"))),
               QStringLiteral("1;2"));
     EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE ") + anyOf.join(QStringLiteral(" OR "))
                             + QStringLiteral(" ORDER BY id"))),
               QStringLiteral("3;4;5"));
     // Not binds tighter than And, And tighter than Or, whatever the chain.
-    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE NOT id = 1 AND id < 3 OR id = 5 AND id > 4 OR id = 1 AND False ORDER BY id"))),
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT id FROM Customers WHERE NOT id = 1 AND id < 3 OR id = 5 AND id > 4 "
+                                           "OR id = 1 AND False ORDER BY id"))),
               QStringLiteral("2;5"));
 }
 
@@ -265,7 +267,8 @@ TEST(Translate, QuotesIdentifiers)
 {
     EXPECT_EQ(sorvane::data::jetsql::quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     TestDb db;
-    db.exec(QStringLiteral("CREATE TABLE \"we]ird\"\"name\" (\"x y\" INTEGER); INSERT INTO \"we]ird\"\"name\" VALUES (7)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE \"we]ird\"\"name\" (\"x y\" INTEGER); INSERT INTO \"we]ird\"\"name\" VALUES (7)"));
     EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT [x y] FROM [we]]ird\"name]"))), QStringLiteral("7"));
 }
 

@@ -14,7 +14,7 @@ struct CatalogueCase {
     const char* file;
     int jetVersion;
     QStringList tables;
-    QStringList views;      // empty: not checked beyond count
+    QStringList views; // empty: not checked beyond count
     int viewCount;
     QStringList systemTables;
 };
@@ -43,19 +43,28 @@ TEST_P(CatalogueOf, ListsTablesViewsAndEngineSystemTablesInFileOrder)
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CatalogueOf,
     ::testing::Values(
-        CatalogueCase{"schema-edge.mdb", 4,
+        CatalogueCase{"schema-edge.mdb",
+                      4,
                       {"Data", "Orders", "Customers", "Order Details", "Item", QString::fromUtf8("客户"), "mixedCase"},
-                      {"CustomerOrders"}, 1, kJetSystem},
+                      {"CustomerOrders"},
+                      1,
+                      kJetSystem},
         CatalogueCase{"empty.mdb", 4, {}, {}, 0, kJetSystem},
-        CatalogueCase{"real/nwind.mdb", 3,
+        CatalogueCase{"real/nwind.mdb",
+                      3,
                       {"Order Details", "Orders", "Products", "Shippers", "Categories", "Customers", "Employees",
                        "Suppliers", QString::fromUtf8("Umsätze")},
                       // All 22 saved queries return rows: select, union and crosstab queries.
                       {"Invoices", "Order Subtotals", "Ten Most Expensive Products", "Employee Sales by Country",
-                       "Customers and Suppliers by City", "Quarterly Orders by Product"}, 22,
+                       "Customers and Suppliers by City", "Quarterly Orders by Product"},
+                      22,
                       kJetSystem},
         CatalogueCase{"real/v2003-test.mdb", 4, {"Table1", "Table2", "Table3", "Table4"}, {}, 0, kJetSystem},
-        CatalogueCase{"real/DateTestDatabase.mdb", 4, {"DateTest"}, {}, 0,
+        CatalogueCase{"real/DateTestDatabase.mdb",
+                      4,
+                      {"DateTest"},
+                      {},
+                      0,
                       kJetSystem + QStringList{"f_75A72A8786B149369D90EB962DAB8A2C_Data"}}));
 
 TEST(Catalogue, SystemTablesComeInFileOrderBeforeUserTables)
@@ -64,8 +73,9 @@ TEST(Catalogue, SystemTablesComeInFileOrderBeforeUserTables)
     QStringList all;
     for (const auto& o : cat.objects)
         all << o.name;
-    const QStringList expected = kJetSystem + QStringList{"Data", "Orders", "Customers", "Order Details", "Item",
-                                                          QString::fromUtf8("客户"), "mixedCase", "CustomerOrders"};
+    const QStringList expected = kJetSystem + QStringList{"Data",          "Orders",        "Customers",
+                                                          "Order Details", "Item",          QString::fromUtf8("客户"),
+                                                          "mixedCase",     "CustomerOrders"};
     EXPECT_EQ(all, expected);
 }
 
@@ -74,16 +84,32 @@ TEST(Catalogue, ColumnsCarryTypeSizeRequiredAndAutonumber)
     data::Catalogue cat = data::MdbReader(fixture("types.mdb"), {}).readCatalogue();
     const data::TableSchema* t = find(cat, "AllTypes");
     ASSERT_NE(t, nullptr);
-    struct Col { const char* name; int type; int size; int precision; int scale; bool required; bool autoNumber; };
+    struct Col {
+        const char* name;
+        int type;
+        int size;
+        int precision;
+        int scale;
+        bool required;
+        bool autoNumber;
+    };
     const Col expected[] = {
-        {"id", 0x04, 4, 0, 0, false, true},          {"byte_col", 0x02, 1, 0, 0, false, false},
-        {"int_col", 0x03, 2, 0, 0, false, false},    {"long_col", 0x04, 4, 0, 0, false, false},
-        {"single_col", 0x06, 4, 0, 0, false, false}, {"double_col", 0x07, 8, 0, 0, false, false},
-        {"currency_col", 0x05, 8, 0, 0, false, false}, {"datetime_col", 0x08, 8, 0, 0, false, false},
-        {"bool_col", 0x01, 0, 0, 0, false, false},   {"text_req", 0x0A, 50, 0, 0, true, false},
-        {"text_opt", 0x0A, 50, 0, 0, false, false},  {"memo_col", 0x0C, 0, 0, 0, false, false},
-        {"ole_col", 0x0B, 0, 0, 0, false, false},    {"binary_col", 0x09, 16, 0, 0, false, false},
-        {"guid_col", 0x0F, 16, 0, 0, false, false},  {"decimal_col", 0x10, 17, 18, 4, false, false},
+        {"id", 0x04, 4, 0, 0, false, true},
+        {"byte_col", 0x02, 1, 0, 0, false, false},
+        {"int_col", 0x03, 2, 0, 0, false, false},
+        {"long_col", 0x04, 4, 0, 0, false, false},
+        {"single_col", 0x06, 4, 0, 0, false, false},
+        {"double_col", 0x07, 8, 0, 0, false, false},
+        {"currency_col", 0x05, 8, 0, 0, false, false},
+        {"datetime_col", 0x08, 8, 0, 0, false, false},
+        {"bool_col", 0x01, 0, 0, 0, false, false},
+        {"text_req", 0x0A, 50, 0, 0, true, false},
+        {"text_opt", 0x0A, 50, 0, 0, false, false},
+        {"memo_col", 0x0C, 0, 0, 0, false, false},
+        {"ole_col", 0x0B, 0, 0, 0, false, false},
+        {"binary_col", 0x09, 16, 0, 0, false, false},
+        {"guid_col", 0x0F, 16, 0, 0, false, false},
+        {"decimal_col", 0x10, 17, 18, 4, false, false},
     };
     ASSERT_EQ(t->columns.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     Contents, RefusedFile,
     ::testing::Values(BadFile{"zero.mdb", QByteArray(), "不是有效的数据库文件"},
                       BadFile{"allzero.mdb", QByteArray(256 * 1024, '\0'), "不是有效的数据库文件"},
-                      BadFile{"text.mdb", QByteArray("Standard text, not a database\n").repeated(200), "不是有效的数据库文件"},
+                      BadFile{"text.mdb", QByteArray("Standard text, not a database\n").repeated(200),
+                              "不是有效的数据库文件"},
                       BadFile{"image.mdb", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(4096, 'x'),
                               "不是有效的数据库文件"},
                       BadFile{"header-only.mdb", jetHeaderOnly(), "文件已损坏"}));
@@ -173,8 +174,7 @@ TEST_P(Password, CheckedAsTheProviderChecksIt)
             CollectRows sink;
             data::MdbReader(path, QString::fromUtf8(c.password)).readRows("Table1", sink);
             ADD_FAILURE() << "rows read without the password";
-        } catch (const data::DataError&) {
-        }
+        } catch (const data::DataError&) {}
     }
 }
 
@@ -320,15 +320,14 @@ TEST_P(MisbehavingReader, BecomesAClearError)
     EXPECT_TRUE(noChildren());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, MisbehavingReader,
-    ::testing::Values(FakeCase{"echo garbage garbage garbage\n", "读取进程输出无效"},
-                      // a valid hello, then nothing: the stream is cut short
-                      FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\001'\n", "读取进程意外退出"},
-                      FakeCase{"kill -SEGV $$\n", "读取进程崩溃"},
-                      FakeCase{"exec sleep 30\n", "读取超时"},
-                      // silent on stdout but busy on stderr: still a hang
-                      FakeCase{"exec yes warning >&2\n", "读取超时"}));
+INSTANTIATE_TEST_SUITE_P(Scripts, MisbehavingReader,
+                         ::testing::Values(FakeCase{"echo garbage garbage garbage\n", "读取进程输出无效"},
+                                           // a valid hello, then nothing: the stream is cut short
+                                           FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\001'\n", "读取进程意外退出"},
+                                           FakeCase{"kill -SEGV $$\n", "读取进程崩溃"},
+                                           FakeCase{"exec sleep 30\n", "读取超时"},
+                                           // silent on stdout but busy on stderr: still a hang
+                                           FakeCase{"exec yes warning >&2\n", "读取超时"}));
 
 TEST_F(FakeReader, MissingReaderIsNamed)
 {
@@ -357,8 +356,8 @@ TEST_F(FakeReader, ReaderGetsTheCheckedFileAndNoOtherDescriptor)
 {
     const int stray = ::open("/dev/null", O_RDONLY); // deliberately inheritable
     ASSERT_GE(stray, 0);
-    install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ")
-            + "if [ -e /proc/$$/fd/" + QByteArray::number(stray) + " ]; then echo leaked > \"$d/stray.txt\"; fi; exit 1\n");
+    install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ") + "if [ -e /proc/$$/fd/"
+            + QByteArray::number(stray) + " ]; then echo leaked > \"$d/stray.txt\"; fi; exit 1\n");
     catalogueError(fixture("empty.mdb"));
     ::close(stray);
     QFile fd3(dir_.filePath("fd3.txt"));
@@ -399,7 +398,8 @@ TEST(ReaderExecutable, FollowsTheEnvironment)
     qputenv("SORVANE_READER_DIR", "/opt/somewhere");
     EXPECT_EQ(data::MdbReader::readerExecutable(), QString("/opt/somewhere/sorvane-mdbreader"));
     qunsetenv("SORVANE_READER_DIR");
-    EXPECT_EQ(data::MdbReader::readerExecutable(), QDir(QCoreApplication::applicationDirPath()).filePath("sorvane-mdbreader"));
+    EXPECT_EQ(data::MdbReader::readerExecutable(),
+              QDir(QCoreApplication::applicationDirPath()).filePath("sorvane-mdbreader"));
     qputenv("SORVANE_READER_DIR", saved);
 }
 

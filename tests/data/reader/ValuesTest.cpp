@@ -85,8 +85,10 @@ TEST_F(AllTypes, MaximumRowWithLongValuesComplete)
     EXPECT_EQ(r[7].kind, Kind::DateTime);
     EXPECT_DOUBLE_EQ(r[7].d, jetDate(2958465, 23, 59, 59)); // 9999-12-31 23:59:59
     expectInt(r[8], 1, Kind::Bool);
-    expectBytes(r[9], u8(u8"天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生丽水玉出昆冈剑号"),
-                Kind::Text);
+    expectBytes(
+        r[9],
+        u8(u8"天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生丽水玉出昆冈剑号"),
+        Kind::Text);
     expectBytes(r[10], "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWX", Kind::Text);
     std::string memo;
     for (int off = 0; memo.size() < 100000; off += 7) {
@@ -119,7 +121,8 @@ TEST_F(AllTypes, OrdinaryRow)
     expectBytes(r[9], u8(u8"hello 你好"), Kind::Text);
     expectBytes(r[10], "", Kind::Text); // empty, not NULL
     expectBytes(r[11], u8(u8"第一行\r\n第二行"), Kind::Text);
-    expectBytes(r[12], bytes({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52}),
+    expectBytes(r[12],
+                bytes({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52}),
                 Kind::Binary);
     expectBytes(r[13], bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), Kind::Binary);
     expectBytes(r[14], "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", Kind::Guid);

@@ -1,6 +1,6 @@
+#include "reader/wire/Wire.h"
 #include "reader/wire/CodePage.h"
 #include "reader/wire/Utf.h"
-#include "reader/wire/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ TEST(Wire, RowsRoundTripExactlyWhateverTheChunking)
 
 TEST(Wire, ObjectsRoundTrip)
 {
-    ObjectInfo o{"客户", ObjectType::View, -2147483639, {{"编号", 4, 4, 0, 0, true, true}, {"d", 16, 17, 18, 4, false, false}}};
+    ObjectInfo o{
+        "客户", ObjectType::View, -2147483639, {{"编号", 4, 4, 0, 0, true, true}, {"d", 16, 17, 18, 4, false, false}}};
     Encoder enc;
     enc.object(o);
     Decoder dec;
@@ -149,11 +150,13 @@ TEST(Wire, MalformedStreamsAreFormatErrors)
     }
     Row row;
     const std::string badPayloads[] = {
-        std::string("\x05", 1),             // five values, none there
-        std::string("\x01\x63", 2),         // unknown kind
-        std::string("\x01\x07\x10" "ab", 5), // string longer than the record
-        std::string("\x01\x04\x00", 3),     // double cut short
-        std::string("\x01\x00\x00", 3),     // trailing byte
+        std::string("\x05", 1),     // five values, none there
+        std::string("\x01\x63", 2), // unknown kind
+        std::string("\x01\x07\x10"
+                    "ab",
+                    5),                 // string longer than the record
+        std::string("\x01\x04\x00", 3), // double cut short
+        std::string("\x01\x00\x00", 3), // trailing byte
     };
     for (const std::string& p : badPayloads)
         EXPECT_THROW(parseRow(p, row), FormatError);
@@ -171,12 +174,27 @@ TEST(Jet4Text, DecodesPlainAndCompressedForms)
     const TextCase cases[] = {
         {"empty", "", ""},
         {"plain UTF-16", std::string("h\0i\0", 4), "hi"},
-        {"compressed ASCII", "\xff\xfe" "abc", "abc"},
-        {"compressed Latin-1", "\xff\xfe" "\xe4", "ä"},
-        {"switch to two-byte run and back", std::string("\xff\xfe" "a\0\x60\x4f\0b", 8), "a你b"},
+        {"compressed ASCII",
+         "\xff\xfe"
+         "abc",
+         "abc"},
+        {"compressed Latin-1",
+         "\xff\xfe"
+         "\xe4",
+         "ä"},
+        {"switch to two-byte run and back",
+         std::string("\xff\xfe"
+                     "a\0\x60\x4f\0b",
+                     8),
+         "a你b"},
         {"surrogate pair", std::string("\x42\xd8\xb7\xdf", 4), "𠮷"},
         {"emoji", std::string("\x3d\xd8\x00\xde", 4), "😀"},
-        {"lone high surrogate", std::string("\x3d\xd8" "a\0", 4), "\xef\xbf\xbd" "a"},
+        {"lone high surrogate",
+         std::string("\x3d\xd8"
+                     "a\0",
+                     4),
+         "\xef\xbf\xbd"
+         "a"},
         {"lone low surrogate", std::string("\x00\xde", 2), "\xef\xbf\xbd"},
         {"odd trailing byte ignored", std::string("a\0b", 3), "a"},
     };
@@ -200,11 +218,14 @@ TEST(CodePage, Jet3TextInItsCodePage)
     };
     const Case cases[] = {
         {1252, "Ums\xe4tze", "Umsätze"},
-        {1252, "Stra\xdf" "e \x80", "Straße €"},
+        {1252,
+         "Stra\xdf"
+         "e \x80",
+         "Straße €"},
         {936, "\xd5\x66\xda\x77", "說趙"},
-        {936, "\xd5\x5c", "誠"},            // second byte is a backslash
-        {0, "M\xe9xico", "México"},          // no code page: Western default
-        {936, "a\xff", "a\xef\xbf\xbd"},     // undecodable byte: U+FFFD, the rest kept
+        {936, "\xd5\x5c", "誠"},         // second byte is a backslash
+        {0, "M\xe9xico", "México"},      // no code page: Western default
+        {936, "a\xff", "a\xef\xbf\xbd"}, // undecodable byte: U+FFFD, the rest kept
     };
     for (const Case& c : cases) {
         CodePageDecoder dec(c.codePage);

@@ -1,6 +1,6 @@
 // Grouping MSysQueries rows, as the reader sends them, by query.
-#include "data/DataError.h"
 #include "data/savedquery/QueryRowTable.h"
+#include "data/DataError.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,14 @@ TEST(QueryRowTable, GroupsRowsByObjectIdInStoredOrder)
     QueryRowTable table(jet4Columns);
     table.add({integer(-2147483639), integer(1), null(), null(), null(), null(), integer(1), null()});
     table.add({integer(-7), integer(5), null(), text("客户"), text("k"), null(), null(), null()});
-    table.add({integer(-2147483639), integer(6), {wire::Kind::Binary, 0, 0, std::string("\x00\x01", 2)},
-               text("order_id"), null(), text("Orders.id"), integer(0), null()});
+    table.add({integer(-2147483639),
+               integer(6),
+               {wire::Kind::Binary, 0, 0, std::string("\x00\x01", 2)},
+               text("order_id"),
+               null(),
+               text("Orders.id"),
+               integer(0),
+               null()});
     table.add({null(), integer(5), null(), text("stray"), null(), null(), null(), null()});
 
     const auto& rows = table.rowsOf(-2147483639);
@@ -53,7 +59,8 @@ TEST(QueryRowTable, ReadsJet3LayoutWithoutLvExtra)
 
 TEST(QueryRowTable, RefusesAMissingColumnOrARowOfTheWrongWidth)
 {
-    EXPECT_THROW(QueryRowTable(QStringList{"ObjectId", "Attribute", "Name1", "Name2", "Expression", "Flag"}), DataError);
+    EXPECT_THROW(QueryRowTable(QStringList{"ObjectId", "Attribute", "Name1", "Name2", "Expression", "Flag"}),
+                 DataError);
     QueryRowTable table(jet3Columns);
     EXPECT_THROW(table.add({integer(1), integer(1)}), DataError);
 }

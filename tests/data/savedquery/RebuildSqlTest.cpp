@@ -39,14 +39,15 @@ TEST(RebuildSql, CustomerOrdersKeepsJoinAliasAndOrder)
     ASSERT_EQ(rows.size(), 14u);
     EXPECT_EQ(classify(rows), QueryKind::Select);
     const QString sql = rebuildSql(QStringLiteral("CustomerOrders"), rows);
-    EXPECT_EQ(sql, QStringLiteral("SELECT Customers.id, Customers.name, Orders.id AS [order_id], Orders.order_date, "
-                                  "Orders.amount, Orders.paid FROM [Customers] INNER JOIN [Orders] "
-                                  "ON Customers.id = Orders.customer_id ORDER BY Orders.order_date"));
+    EXPECT_EQ(sql,
+              QStringLiteral("SELECT Customers.id, Customers.name, Orders.id AS [order_id], Orders.order_date, "
+                             "Orders.amount, Orders.paid FROM [Customers] INNER JOIN [Orders] "
+                             "ON Customers.id = Orders.customer_id ORDER BY Orders.order_date"));
     EXPECT_EQ(normalizedSql(sql),
-              normalizedSql(QStringLiteral(
-                  "SELECT Customers.id, Customers.name, Orders.id AS order_id, Orders.order_date, Orders.amount, Orders.paid\n"
-                  "FROM Customers INNER JOIN Orders ON Customers.id = Orders.customer_id\n"
-                  "ORDER BY Orders.order_date;")));
+              normalizedSql(QStringLiteral("SELECT Customers.id, Customers.name, Orders.id AS order_id, "
+                                           "Orders.order_date, Orders.amount, Orders.paid\n"
+                                           "FROM Customers INNER JOIN Orders ON Customers.id = Orders.customer_id\n"
+                                           "ORDER BY Orders.order_date;")));
 }
 
 struct FlagCase {
@@ -61,9 +62,9 @@ class SelectFlagsTest : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(SelectFlagsTest, PutsQuantifiersWhereJetWantsThem)
 {
     const FlagCase& c = GetParam();
-    const auto rows = selectQuery(c.flags, {row(5, "Products"), row(6, "", "", "Products.ProductName", 0),
-                                            row(11, "D", "", "Products.UnitPrice")},
-                                  c.top);
+    const auto rows = selectQuery(
+        c.flags,
+        {row(5, "Products"), row(6, "", "", "Products.ProductName", 0), row(11, "D", "", "Products.UnitPrice")}, c.top);
     EXPECT_EQ(rebuildSql(QStringLiteral("Q"), rows), QString::fromUtf8(c.expected));
 }
 
@@ -110,20 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"unjoinedTablesAreListed",
                  {row(5, "A"), row(5, "Order Details"), row(5, "C")},
                  "[A], [Order Details], [C]"},
-        JoinCase{"leftAndRight",
-                 {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 2), row(7, "B", "C", "B.y = C.y", 3)},
-                 "([A] LEFT JOIN [B] ON A.x = B.x) RIGHT JOIN [C] ON B.y = C.y"},
+        JoinCase{
+            "leftAndRight",
+            {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 2), row(7, "B", "C", "B.y = C.y", 3)},
+            "([A] LEFT JOIN [B] ON A.x = B.x) RIGHT JOIN [C] ON B.y = C.y"},
         // A new table on the left of a group: the group stays first and the outer join turns round.
-        JoinCase{"newTableOnTheLeftTurnsRound",
-                 {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 1), row(7, "C", "B", "C.y = B.y", 2)},
-                 "([A] INNER JOIN [B] ON A.x = B.x) RIGHT JOIN [C] ON C.y = B.y"},
+        JoinCase{
+            "newTableOnTheLeftTurnsRound",
+            {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 1), row(7, "C", "B", "C.y = B.y", 2)},
+            "([A] INNER JOIN [B] ON A.x = B.x) RIGHT JOIN [C] ON C.y = B.y"},
         JoinCase{"secondConditionOfAPairIsAnded",
-                 {row(5, "A"), row(5, "B"), row(7, "A", "B", "A.x = B.x", 2), row(7, "A", "B", "A.y = B.y OR B.y IS NULL", 2)},
+                 {row(5, "A"), row(5, "B"), row(7, "A", "B", "A.x = B.x", 2),
+                  row(7, "A", "B", "A.y = B.y OR B.y IS NULL", 2)},
                  "[A] LEFT JOIN [B] ON (A.x = B.x) AND (A.y = B.y OR B.y IS NULL)"},
         // A and C are already joined through B: the condition goes to the join that brought C in.
         JoinCase{"cycleGoesToTheJoinWithBothInScope",
-                 {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 1), row(7, "B", "C", "B.y = C.y", 1),
-                  row(7, "A", "C", "A.z = C.z", 1)},
+                 {row(5, "A"), row(5, "B"), row(5, "C"), row(7, "A", "B", "A.x = B.x", 1),
+                  row(7, "B", "C", "B.y = C.y", 1), row(7, "A", "C", "A.z = C.z", 1)},
                  "([A] INNER JOIN [B] ON A.x = B.x) INNER JOIN [C] ON (B.y = C.y) AND (A.z = C.z)"},
         JoinCase{"twoGroupsJoinAsGroups",
                  {row(5, "A"), row(5, "B"), row(5, "C"), row(5, "D"), row(7, "A", "B", "A.x = B.x", 1),
@@ -135,44 +139,46 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"aliasesAndNamesAreMatchedWithoutCase",
                  {row(5, "Products", "Product List"), row(5, "Categories", "Categories"),
                   row(7, "product list", "CATEGORIES", "[Product List].CategoryID = Categories.CategoryID", 1)},
-                 "[Products] AS [Product List] INNER JOIN [Categories] ON [Product List].CategoryID = Categories.CategoryID"},
+                 "[Products] AS [Product List] INNER JOIN [Categories] ON [Product List].CategoryID = "
+                 "Categories.CategoryID"},
         JoinCase{"subqueryAsATable",
                  {row(5, "", "S", "SELECT x FROM T WHERE y > 1"), row(5, "T"), row(7, "S", "T", "S.x = T.x", 1)},
                  "(SELECT x FROM T WHERE y > 1) AS [S] INNER JOIN [T] ON S.x = T.x"},
-        JoinCase{"closingBracketInANameIsDoubled",
-                 {row(5, "odd]name", "a]b")},
-                 "[odd]]name] AS [a]]b]"}),
+        JoinCase{"closingBracketInANameIsDoubled", {row(5, "odd]name", "a]b")}, "[odd]]name] AS [a]]b]"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Invoices of nwind: six tables, five inner joins, in stored order.
 TEST(RebuildSql, InvoicesJoinsNestInStoredOrder)
 {
     const auto rows = selectQuery(
-        0x08, {row(5, "Orders"), row(5, "Order Details"), row(5, "Customers"), row(5, "Employees"), row(5, "Products"),
-               row(5, "Shippers"), row(6, "", "", "Orders.ShipName", 0),
-               row(6, "Salesperson", "", "[FirstName] & \" \" & [LastName]", 0),
-               row(7, "Customers", "Orders", "Customers.CustomerID = Orders.CustomerID", 1),
-               row(7, "Employees", "Orders", "Employees.EmployeeID = Orders.EmployeeID", 1),
-               row(7, "Orders", "Order Details", "Orders.OrderID = [Order Details].OrderID", 1),
-               row(7, "Products", "Order Details", "Products.ProductID = [Order Details].ProductID", 1),
-               row(7, "Shippers", "Orders", "Shippers.ShipperID = Orders.ShipVia", 1)});
-    EXPECT_EQ(rebuildSql(QStringLiteral("Invoices"), rows),
-              QStringLiteral("SELECT DISTINCTROW Orders.ShipName, [FirstName] & \" \" & [LastName] AS [Salesperson] FROM "
-                             "(((([Customers] INNER JOIN [Orders] ON Customers.CustomerID = Orders.CustomerID) "
-                             "INNER JOIN [Employees] ON Employees.EmployeeID = Orders.EmployeeID) "
-                             "INNER JOIN [Order Details] ON Orders.OrderID = [Order Details].OrderID) "
-                             "INNER JOIN [Products] ON Products.ProductID = [Order Details].ProductID) "
-                             "INNER JOIN [Shippers] ON Shippers.ShipperID = Orders.ShipVia"));
+        0x08,
+        {row(5, "Orders"), row(5, "Order Details"), row(5, "Customers"), row(5, "Employees"), row(5, "Products"),
+         row(5, "Shippers"), row(6, "", "", "Orders.ShipName", 0),
+         row(6, "Salesperson", "", "[FirstName] & \" \" & [LastName]", 0),
+         row(7, "Customers", "Orders", "Customers.CustomerID = Orders.CustomerID", 1),
+         row(7, "Employees", "Orders", "Employees.EmployeeID = Orders.EmployeeID", 1),
+         row(7, "Orders", "Order Details", "Orders.OrderID = [Order Details].OrderID", 1),
+         row(7, "Products", "Order Details", "Products.ProductID = [Order Details].ProductID", 1),
+         row(7, "Shippers", "Orders", "Shippers.ShipperID = Orders.ShipVia", 1)});
+    EXPECT_EQ(
+        rebuildSql(QStringLiteral("Invoices"), rows),
+        QStringLiteral("SELECT DISTINCTROW Orders.ShipName, [FirstName] & \" \" & [LastName] AS [Salesperson] FROM "
+                       "(((([Customers] INNER JOIN [Orders] ON Customers.CustomerID = Orders.CustomerID) "
+                       "INNER JOIN [Employees] ON Employees.EmployeeID = Orders.EmployeeID) "
+                       "INNER JOIN [Order Details] ON Orders.OrderID = [Order Details].OrderID) "
+                       "INNER JOIN [Products] ON Products.ProductID = [Order Details].ProductID) "
+                       "INNER JOIN [Shippers] ON Shippers.ShipperID = Orders.ShipVia"));
 }
 
 TEST(RebuildSql, WhereGroupByHavingAndOrderByInJetOrder)
 {
     const auto rows = selectQuery(
-        0x08, {row(5, "Order Details"), row(6, "", "", "[Order Details].OrderID", 0),
-               row(6, "Subtotal", "", "Sum(CCur([UnitPrice]*[Quantity]*(1-[Discount])/100)*100)", 0),
-               row(8, "", "", "(([Order Details].Quantity)>1)"), row(9, "", "", "[Order Details].OrderID", 0),
-               row(9, "", "", "[Order Details].ProductID", 0), row(10, "", "", "(Sum([Quantity])>10)"),
-               row(11, "D", "", "[Order Details].OrderID"), row(11, "", "", "[Order Details].ProductID")});
+        0x08,
+        {row(5, "Order Details"), row(6, "", "", "[Order Details].OrderID", 0),
+         row(6, "Subtotal", "", "Sum(CCur([UnitPrice]*[Quantity]*(1-[Discount])/100)*100)", 0),
+         row(8, "", "", "(([Order Details].Quantity)>1)"), row(9, "", "", "[Order Details].OrderID", 0),
+         row(9, "", "", "[Order Details].ProductID", 0), row(10, "", "", "(Sum([Quantity])>10)"),
+         row(11, "D", "", "[Order Details].OrderID"), row(11, "", "", "[Order Details].ProductID")});
     EXPECT_EQ(rebuildSql(QStringLiteral("Order Subtotals"), rows),
               QStringLiteral("SELECT DISTINCTROW [Order Details].OrderID, "
                              "Sum(CCur([UnitPrice]*[Quantity]*(1-[Discount])/100)*100) AS [Subtotal] "
@@ -247,12 +253,15 @@ std::vector<QueryRow> typed(int type, std::vector<QueryRow> body)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusalTest,
     ::testing::Values(
-        RefusalCase{"crosstab",
-                    typed(6, {row(5, "Orders"), row(6, "", "", "Orders.CustomerID", 2), row(9, "", "", "Orders.CustomerID", 2)}),
-                    QueryKind::Crosstab, "交叉表"},
+        RefusalCase{
+            "crosstab",
+            typed(6,
+                  {row(5, "Orders"), row(6, "", "", "Orders.CustomerID", 2), row(9, "", "", "Orders.CustomerID", 2)}),
+            QueryKind::Crosstab, "交叉表"},
         RefusalCase{"parameters",
-                    typed(1, {row(2, "Beginning Date", "", "", 8), row(2, "Ending Date", "", "", 8), row(5, "Orders"),
-                              row(6, "", "", "Orders.OrderID", 0)}),
+                    typed(1,
+                          {row(2, "Beginning Date", "", "", 8), row(2, "Ending Date", "", "", 8), row(5, "Orders"),
+                           row(6, "", "", "Orders.OrderID", 0)}),
                     QueryKind::Parameters, "Beginning Date"},
         RefusalCase{"makeTable", typed(2, {row(5, "Orders")}), QueryKind::Action, "生成表"},
         RefusalCase{"append", typed(3, {row(5, "Orders")}), QueryKind::Action, "追加"},
@@ -265,24 +274,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"joinToUnknownTable",
                     selectQuery(0, {row(5, "A"), row(6, "", "", "A.x", 0), row(7, "A", "B", "A.x = B.x", 1)}),
                     QueryKind::Select, "B"},
-        RefusalCase{"unknownJoinType",
-                    selectQuery(0, {row(5, "A"), row(5, "B"), row(6, "", "", "A.x", 0), row(7, "A", "B", "A.x = B.x", 7)}),
-                    QueryKind::Select, "7"},
+        RefusalCase{
+            "unknownJoinType",
+            selectQuery(0, {row(5, "A"), row(5, "B"), row(6, "", "", "A.x", 0), row(7, "A", "B", "A.x = B.x", 7)}),
+            QueryKind::Select, "7"},
         RefusalCase{"joinWithoutCondition",
                     selectQuery(0, {row(5, "A"), row(5, "B"), row(6, "", "", "A.x", 0), row(7, "A", "B", "", 1)}),
                     QueryKind::Select, "条件"},
-        RefusalCase{"emptyColumn", selectQuery(0, {row(5, "A"), row(6, "alias", "", "", 0)}), QueryKind::Select, "输出列"},
+        RefusalCase{"emptyColumn", selectQuery(0, {row(5, "A"), row(6, "alias", "", "", 0)}), QueryKind::Select,
+                    "输出列"},
         RefusalCase{"noColumns", selectQuery(0, {row(5, "A")}), QueryKind::Select, "输出列"},
         RefusalCase{"noTables", selectQuery(0, {row(6, "", "", "1", 0)}), QueryKind::Select, "表"},
         RefusalCase{"badTop", selectQuery(0x10, {row(5, "A"), row(6, "", "", "A.x", 0)}, "10; DROP"), QueryKind::Select,
                     "TOP"},
-        RefusalCase{"tableOfAnotherFile",
-                    selectQuery(0, {row(5, "A", "", "C:\\other.mdb"), row(6, "", "", "A.x", 0)}), QueryKind::Select,
-                    "另一个数据库"},
+        RefusalCase{"tableOfAnotherFile", selectQuery(0, {row(5, "A", "", "C:\\other.mdb"), row(6, "", "", "A.x", 0)}),
+                    QueryKind::Select, "另一个数据库"},
         RefusalCase{"unknownAttribute", selectQuery(0, {row(5, "A"), row(6, "", "", "A.x", 0), row(4, "Target")}),
                     QueryKind::Select, "属性 4"},
-        RefusalCase{"unionOfOnePart", {row(1, "", "", "", 9), row(3, "", "", "", 2), row(5, "", "P1", "SELECT 1")},
-                    QueryKind::Select, "两个"}),
+        RefusalCase{"unionOfOnePart",
+                    {row(1, "", "", "", 9), row(3, "", "", "", 2), row(5, "", "P1", "SELECT 1")},
+                    QueryKind::Select,
+                    "两个"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -41,8 +41,7 @@ public:
     explicit SavedQueryIds(const QStringList& columns)
         : id_(int(columns.indexOf(QStringLiteral("Id")))), name_(int(columns.indexOf(QStringLiteral("Name")))),
           type_(int(columns.indexOf(QStringLiteral("Type"))))
-    {
-    }
+    {}
     void row(const wire::Row& values) override
     {
         if (values.at(type_).kind == wire::Kind::Int && values.at(type_).i == 5)
@@ -104,10 +103,10 @@ TEST(SavedQueryFixture, SchemaEdgeCustomerOrdersRebuildsToItsSql)
     const auto& rows = file.rowsOf(QStringLiteral("CustomerOrders"));
     EXPECT_EQ(rows.size(), 14u);
     EXPECT_EQ(normalizedSql(rebuildSql(QStringLiteral("CustomerOrders"), rows)),
-              normalizedSql(QStringLiteral(
-                  "SELECT Customers.id, Customers.name, Orders.id AS order_id, Orders.order_date, Orders.amount, Orders.paid\n"
-                  "FROM Customers INNER JOIN Orders ON Customers.id = Orders.customer_id\n"
-                  "ORDER BY Orders.order_date;")));
+              normalizedSql(QStringLiteral("SELECT Customers.id, Customers.name, Orders.id AS order_id, "
+                                           "Orders.order_date, Orders.amount, Orders.paid\n"
+                                           "FROM Customers INNER JOIN Orders ON Customers.id = Orders.customer_id\n"
+                                           "ORDER BY Orders.order_date;")));
 }
 
 struct NwindCase {
