@@ -1,4 +1,4 @@
 # sorvane-query: runs one statement on a file through the data layer, headless.
 add_executable(sorvane-query ${CMAKE_CURRENT_LIST_DIR}/query/QueryMain.cpp)
-target_link_libraries(sorvane-query PRIVATE sorvane_app sorvane_data)
+target_link_libraries(sorvane-query PRIVATE sorvane_app sorvane_statement)
 add_dependencies(sorvane-query sorvane-mdbreader)

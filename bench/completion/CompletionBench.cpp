@@ -3,9 +3,9 @@
 // 100,000 words. Prints median and worst of several runs per case.
 //
 //   completion_bench [words]
-#include "ConnectionInfo.h"
-#include "queryView.h"
-#include "sqlKeywords.h"
+#include "app/ConnectionInfo.h"
+#include "app/queryView.h"
+#include "app/sqlKeywords.h"
 #include "support/Fixtures.h"
 
 #include "dialogs/ScriptedDialogs.h"

@@ -1,9 +1,9 @@
 // Times the grid on a whole table: first paint after opening, and the
 // automatic column widths; beside it, mdb-export reading the same table.
 // Usage: grid_bench [file.mdb [table]]   (default: $SORVANE_FIXTURES/sales-200k.mdb, Sales)
-#include "data/Connection.h"
-#include "data/DataError.h"
-#include "data/Query.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "grid/YDBgrid.h"
 
@@ -24,10 +24,7 @@ int main(int argc, char** argv)
     const QString table = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Sales");
     try {
         data::Connection connection;
-        connection.setConnectionString(
-            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=%1;Persist Security Info=True")
-                .arg(data::Connection::quoteValue(file)));
-        connection.open();
+        connection.open(file);
         data::Query query;
         query.setConnection(&connection);
         query.setSql(QStringLiteral("select * from [%1]").arg(table));

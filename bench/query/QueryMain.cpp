@@ -7,12 +7,12 @@
 // exits with status 1. --repeat N runs the statement N times on the same
 // connection (the first run loads the tables, later runs find them loaded)
 // and reports each run's time.
-#include "ConnectionInfo.h"
-#include "data/Connection.h"
-#include "data/DataError.h"
-#include "data/Query.h"
+#include "app/ConnectionInfo.h"
+#include "app/sqlKeywords.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
 #include "dialogs/ScriptedDialogs.h"
-#include "sqlKeywords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Streams one table through the reader and prints how long it took, so the
 // reader's share of a load can be compared with mdb-export on the same table.
-#include "data/DataError.h"
-#include "data/reader/MdbReader.h"
+#include "data/core/DataError.h"
+#include "data/readerclient/MdbReader.h"
 
 #include <QCoreApplication>
 #include <chrono>

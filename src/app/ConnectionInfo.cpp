@@ -1,11 +1,11 @@
-#include "ConnectionInfo.h"
+#include "app/ConnectionInfo.h"
 
-#include "ErrorBoundary.h"
+#include "dialogs/ErrorBoundary.h"
 
-#include "data/Connection.h"
-#include "data/DataError.h"
+#include "app/sqlKeywords.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
 #include "dialogs/Dialogs.h"
-#include "sqlKeywords.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -54,23 +54,21 @@ int compareNames(const QString& a, const QString& b) { return nameCollator().com
 
 QString TConnectionInfo::connectionStringFor(const QString& fileName)
 {
-    // The database password is a setting (empty by default, as the fixed
-    // connection text had it); it is never logged or shown.
-    const QString password = qEnvironmentVariable("SORVANE_DB_PASSWORD");
-    using sorvane::data::Connection;
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=") + Connection::quoteValue(password)
-        + QStringLiteral(";Data Source=") + Connection::quoteValue(fileName)
-        + QStringLiteral(";Persist Security Info=True");
+    QString quoted = fileName;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=\"") + quoted
+        + QStringLiteral("\";Persist Security Info=True");
 }
 
 TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& keywords,
                                  sorvane::dialogs::Dialogs& dialogs)
     : Connection(std::make_unique<sorvane::data::Connection>()), FileName(fileName)
 {
-    Connection->setLoginPrompt(false);
     Connection->setConnectionString(connectionStringFor(fileName));
     try {
-        Connection->open();
+        // The database password is a setting (empty by default); it goes to
+        // the password check alone and is never logged or shown.
+        Connection->open(fileName, qEnvironmentVariable("SORVANE_DB_PASSWORD"));
 
         NameSet seen;
         const QStringList tableNames = Connection->getTableNames(true);
@@ -80,7 +78,8 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
                 WordList.append(upper);
             TTableInfo table;
             table.TableName = upper;
-            const QStringList columns = Connection->getFieldNames(upper);
+            table.StoredName = name;
+            const QStringList columns = Connection->getFieldNames(name);
             for (const QString& column : columns) {
                 TFieldInfo field;
                 field.FieldName = upperName(column);

@@ -22,8 +22,9 @@ public:
 
 class TTableInfo {
 public:
-    QString TableName; // upper-cased
+    QString TableName; // upper-cased: the tree's text and a word of the vocabulary
     std::vector<TFieldInfo> Fields;
+    QString StoredName; // as the file stores it: the name the data layer is handed
 };
 
 class TConnectionInfo {
@@ -41,9 +42,10 @@ public:
     std::vector<TTableInfo> Tables;                        // in the connection's catalogue order
     QStringList WordList;                                  // sorted by the locale's case-insensitive collation
 
-    // The connection string for a file: the provider's fixed text, the
-    // password from the SORVANE_DB_PASSWORD setting (empty when unset), and
-    // the path; both values quoted so nothing in them can set another attribute.
+    // The connection string the connection shows for a file: the fixed text
+    // around the path, the path quoted (any " doubled) so that it reads as one
+    // value. The password never appears in it: the connection is opened with
+    // the path and the SORVANE_DB_PASSWORD setting directly.
     static QString connectionStringFor(const QString& fileName);
 };
 

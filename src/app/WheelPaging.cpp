@@ -1,6 +1,6 @@
-#include "WheelPaging.h"
+#include "app/WheelPaging.h"
 
-#include "queryView.h"
+#include "app/queryView.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // Program start: the application object, the main window, the event loop.
-#include "mainForm.h"
+#include "app/mainForm.h"
 
 #include "dialogs/Dialogs.h"
 

@@ -1,15 +1,15 @@
 // The main window: its form, the wiring of menus and toolbar, the database
 // list and tree, the arrangement of the query windows, execution and the
 // about box.
-#include "mainForm.h"
+#include "app/mainForm.h"
 
-#include "AppVersion.h"
-#include "ConnectionInfo.h"
-#include "ErrorBoundary.h"
-#include "PathText.h"
-#include "WindowTiling.h"
+#include "app/ConnectionInfo.h"
+#include "app/rules/AppVersion.h"
+#include "app/rules/PathText.h"
+#include "app/rules/WindowTiling.h"
+#include "app/sqlKeywords.h"
 #include "dialogs/Dialogs.h"
-#include "sqlKeywords.h"
+#include "dialogs/ErrorBoundary.h"
 #include "ui_mainForm.h"
 
 #include <QApplication>
@@ -68,8 +68,6 @@ const QString kCredit = QStringLiteral("Access 数据库查询工具 · Sorvane 
 // The images live in this static library, so their resource is registered by
 // hand (at global scope, where the macro declares its function).
 static void initResources() { Q_INIT_RESOURCE(icons); }
-
-QString GetAppVersion() { return versionTextOf(QCoreApplication::applicationFilePath()); }
 
 TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), ui_(std::make_unique<Ui::mainForm>())

@@ -2,8 +2,8 @@
 // The main window: an MDI frame with the menus, the toolbar, the database
 // tree, the status bar and the query windows. It wires commands; their logic
 // lives in the modules that own the data.
-#include "FileDialogSettings.h"
-#include "queryView.h"
+#include "app/FileDialogSettings.h"
+#include "app/queryView.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -139,7 +139,3 @@ private:
     sorvane::dialogs::Dialogs& dialogs_;
     std::unique_ptr<Ui::mainForm> ui_;
 };
-
-// The program's version for the about box: "major.minor" of the file version
-// that the executable carries, or "0.0.0.0" when it carries none.
-QString GetAppVersion();

@@ -1,10 +1,10 @@
 // The main window's script commands: new, open, save, save as, and closing.
-#include "mainForm.h"
+#include "app/mainForm.h"
 
-#include "ConnectionInfo.h"
-#include "data/Connection.h"
+#include "app/ConnectionInfo.h"
+#include "app/sqlKeywords.h"
+#include "data/statement/Connection.h"
 #include "dialogs/Dialogs.h"
-#include "sqlKeywords.h"
 
 #include <QToolButton>
 

@@ -1,10 +1,10 @@
 // The tree's "属性" command: the column definitions of the selected table.
-#include "mainForm.h"
+#include "app/mainForm.h"
 
-#include "ConnectionInfo.h"
-#include "data/Connection.h"
+#include "app/ConnectionInfo.h"
+#include "app/tableattribute.h"
+#include "data/statement/Connection.h"
 #include "dialogs/Dialogs.h"
-#include "tableattribute.h"
 
 #include <QTreeWidget>
 
@@ -28,6 +28,6 @@ void TmainForm::N11Click()
         return;
 
     // A new dialog each time, freed as soon as it closes; its data set goes with it.
-    TTableAttributeForm dialog(this, *database.Connection, database.Tables[tableIndex].TableName);
+    TTableAttributeForm dialog(this, *database.Connection, database.Tables[tableIndex].StoredName);
     dialogs().exec(dialog);
 }

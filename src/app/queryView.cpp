@@ -1,14 +1,14 @@
 // The query window: construction, execution and wheel paging.
-#include "queryView.h"
+#include "app/queryView.h"
 
-#include "ConnectionInfo.h"
-#include "ErrorBoundary.h"
-#include "PathText.h"
-#include "data/JetName.h"
-#include "data/Query.h"
+#include "app/ConnectionInfo.h"
+#include "app/queryViewCompletion.h"
+#include "app/rules/PathText.h"
+#include "data/core/JetName.h"
+#include "data/statement/Query.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/ErrorBoundary.h"
 #include "grid/YDBgrid.h"
-#include "queryViewCompletion.h"
 #include "ui_queryView.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // The query window: an SQL editor above the result grid, the completion list
 // and the save dialog. A child window of the main window's MDI area; it works
 // on one loaded database and owns its own query on that database's connection.
-#include "FileDialogSettings.h"
-#include "WheelPaging.h"
+#include "app/FileDialogSettings.h"
+#include "app/WheelPaging.h"
 
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>

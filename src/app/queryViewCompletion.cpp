@@ -6,11 +6,11 @@
 // A "line" here is one row of the editor as it is shown: a long paragraph
 // wrapped at the editor's right edge gives several lines, and the caret's
 // line, reading a line and replacing a line all count rows that way.
-#include "queryViewCompletion.h"
+#include "app/queryViewCompletion.h"
 
-#include "Completion.h"
-#include "ConnectionInfo.h"
-#include "queryView.h"
+#include "app/ConnectionInfo.h"
+#include "app/queryView.h"
+#include "app/rules/Completion.h"
 
 #include <QInputMethodEvent>
 #include <QListView>

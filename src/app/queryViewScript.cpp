@@ -1,8 +1,8 @@
 // Script files and closing of the query window.
-#include "queryView.h"
+#include "app/queryView.h"
 
-#include "PathText.h"
-#include "ScriptFile.h"
+#include "app/rules/PathText.h"
+#include "app/rules/ScriptFile.h"
 #include "dialogs/Dialogs.h"
 
 #include <QFileInfo>

@@ -1,8 +1,10 @@
-#include "tableattribute.h"
+#include "app/tableattribute.h"
 #include "ui_tableattribute.h"
 
-#include "data/JetName.h"
-#include "data/Query.h"
+#include "data/core/JetName.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
+#include "data/tables/FieldMapping.h"
 #include "grid/GridFonts.h"
 
 #include <QFont>
@@ -23,6 +25,26 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text)
 }
 
 } // namespace
+
+std::vector<sorvane::data::FieldDef> TTableAttributeForm::definitionsOf(sorvane::data::Connection& connection,
+                                                                        const QString& name)
+{
+    const sorvane::data::TableSchema& object = connection.object(name);
+    std::vector<sorvane::data::FieldDef> defs;
+    if (object.kind == sorvane::data::ObjectKind::View) {
+        // A saved query's columns and their types are those of its result.
+        dataSet_ = new sorvane::data::Query(this);
+        dataSet_->setConnection(&connection);
+        dataSet_->setSql(statementFor(object.name));
+        dataSet_->open();
+        return dataSet_->fieldDefs();
+    }
+    // A table's are in the catalogue, as a statement on it would report
+    // them: no row needs to be read.
+    for (const sorvane::data::ColumnSchema& column : object.columns)
+        defs.push_back(sorvane::data::fieldDefFor(column));
+    return defs;
+}
 
 QString TTableAttributeForm::statementFor(const QString& tableName)
 {
@@ -47,10 +69,8 @@ TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connecti
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, BitBtn1));
     connect(BitBtn1, &QPushButton::clicked, this, &TTableAttributeForm::BitBtn1Click);
 
-    dataSet_ = new sorvane::data::Query(this);
-    dataSet_->setConnection(&connection);
-    dataSet_->setSql(statementFor(tableName));
-    dataSet_->open(); // a failure leaves the constructor: nothing of the dialog survives
+    // A failure leaves the constructor: nothing of the dialog survives.
+    const std::vector<sorvane::data::FieldDef> defs = definitionsOf(connection, tableName);
 
     // The header is an ordinary first row: it scrolls and can be selected.
     StringGrid1->setRowCount(1);
@@ -58,7 +78,6 @@ TTableAttributeForm::TTableAttributeForm(QWidget* owner, sorvane::data::Connecti
     for (int c = 0; c < 5; ++c)
         setCell(StringGrid1, 0, c, QString::fromUtf8(header[c]));
 
-    const std::vector<sorvane::data::FieldDef> defs = dataSet_->fieldDefs();
     for (const sorvane::data::FieldDef& def : defs) {
         const int row = StringGrid1->rowCount();
         StringGrid1->setRowCount(row + 1);

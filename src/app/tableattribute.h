@@ -3,6 +3,7 @@
 // size, precision and whether a value is required, one row per column.
 #include <QDialog>
 #include <memory>
+#include <vector>
 
 class QPushButton;
 class QTableWidget;
@@ -12,14 +13,17 @@ class TableAttributeForm;
 namespace sorvane::data {
 class Connection;
 class Query;
+struct FieldDef;
 } // namespace sorvane::data
 
 class TTableAttributeForm : public QDialog {
     Q_OBJECT
 public:
-    // Opens a data set on the whole table through the given connection (not
-    // owned) and fills the grid. Throws DataError when the table cannot be
-    // opened; no dialog exists then.
+    // Fills the grid with the column definitions of a table or saved query,
+    // found by its name as stored, through the given connection (not owned):
+    // a table's come from the file's catalogue, a saved query's from running
+    // its statement. Throws DataError for a name the file does not hold or a
+    // query that cannot run; no dialog exists then.
     TTableAttributeForm(QWidget* owner, sorvane::data::Connection& connection, const QString& tableName);
     ~TTableAttributeForm() override;
 
@@ -27,7 +31,7 @@ public:
     QTableWidget* StringGrid1;
 
     // `select * from [NAME]`, with any "]" in the name doubled so the whole
-    // name stays one delimited identifier.
+    // name stays one delimited identifier: a saved query's statement.
     static QString statementFor(const QString& tableName);
 
 public slots:
@@ -37,6 +41,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<sorvane::data::FieldDef> definitionsOf(sorvane::data::Connection& connection, const QString& name);
+
     std::unique_ptr<Ui::TableAttributeForm> ui_;
-    sorvane::data::Query* dataSet_; // owned as a child; open for the dialog's life
+    sorvane::data::Query* dataSet_ = nullptr; // a saved query's, owned as a child; open for the dialog's life
 };

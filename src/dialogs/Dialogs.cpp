@@ -43,9 +43,9 @@ QString applicationTitleFor(const QString& programPath)
 
 QString applicationTitle() { return applicationTitleFor(QCoreApplication::applicationFilePath()); }
 
-QString qtFilter(const QString& windowsFilter)
+QString qtFilter(const QString& filter)
 {
-    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString& text = parts[i];

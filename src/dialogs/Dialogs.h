@@ -56,6 +56,6 @@ QString applicationTitleFor(const QString& programPath);
 // "mdb文件(*.mdb)|*.mdb|All Files(*.*)|*.*" -> the Qt form
 // "mdb文件(*.mdb);;All Files(*.*) (*)": texts kept, patterns appended where
 // the text does not already end in them, "*.*" taken as every file.
-QString qtFilter(const QString& windowsFilter);
+QString qtFilter(const QString& filter);
 
 } // namespace sorvane::dialogs

@@ -1,7 +1,7 @@
 #pragma once
 // Measuring for the automatic column widths: the widest trimmed edit text of
 // a field over every row, in pixels of a font.
-#include "data/DataSet.h"
+#include "data/resultset/DataSet.h"
 
 #include <QFont>
 

@@ -2,7 +2,7 @@
 // The table model of the result grid: reads the data set on demand (nothing
 // is done per row when a result opens). Raw column 0 is the indicator column
 // when the grid shows one; the data columns follow, one per visible field.
-#include "data/DataSet.h"
+#include "data/resultset/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

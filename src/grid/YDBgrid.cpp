@@ -1,6 +1,6 @@
 #include "grid/YDBgrid.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 #include "grid/ColumnWidths.h"
 #include "grid/FrozenColumns.h"
 #include "grid/GridFonts.h"
@@ -783,7 +783,7 @@ void TYDBgrid::TitleClick(int dataColumn)
     // Without an open result there are no columns to click; nothing follows.
     if (!ds || !ds->active() || dataColumn < 0 || dataColumn >= columnCount())
         return;
-    const data::FieldInfo& f = ds->field(model_->column(dataColumn).field);
+    const data::ResultField& f = ds->field(model_->column(dataColumn).field);
     const QString key = f.kind == data::FieldKind::Data ? f.fieldName : f.keyFields;
     const SortEdit edit = titleClickSort(ds->sort(), key);
     model_->setCaption(dataColumn, edit.marker + model_->caption(dataColumn));

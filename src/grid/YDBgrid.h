@@ -14,7 +14,7 @@
 //
 // Raw columns count the indicator column (raw 0 with dgIndicator); data
 // columns are numbered from 0 without it.
-#include "data/DataSet.h"
+#include "data/resultset/DataSet.h"
 #include "dialogs/Dialogs.h"
 #include "grid/GridPainter.h"
 #include "grid/GridRules.h"

@@ -4,7 +4,7 @@
 #include "app/ConnectionInfo.h"
 #include "app/mainForm.h"
 #include "app/tableattribute.h"
-#include "data/Connection.h"
+#include "data/statement/Connection.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
 
@@ -93,8 +93,7 @@ TEST(Accessibility, MainWindowAndQueryWindowControlsAreNamedAndReachable)
 TEST(Accessibility, TableAttributeDialogControlsAreNamedAndReachable)
 {
     sorvane::data::Connection connection;
-    connection.setConnectionString(TConnectionInfo::connectionStringFor(sorvane::test::fixture("schema-edge.mdb")));
-    connection.open();
+    connection.open(sorvane::test::fixture("schema-edge.mdb"));
     TTableAttributeForm dialog(nullptr, connection, QStringLiteral("DATA"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

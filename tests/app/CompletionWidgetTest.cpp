@@ -1,9 +1,9 @@
 // Word completion driven through the real query window: key events and mouse
 // clicks into the editor and the list, on the vocabulary of schema-edge.mdb.
-#include "Completion.h"
-#include "ConnectionInfo.h"
-#include "queryView.h"
-#include "sqlKeywords.h"
+#include "app/ConnectionInfo.h"
+#include "app/queryView.h"
+#include "app/rules/Completion.h"
+#include "app/sqlKeywords.h"
 #include "support/Fixtures.h"
 #include "support/QtPrinters.h"
 

@@ -1,8 +1,8 @@
-#include "ConnectionInfo.h"
-#include "sqlKeywords.h"
+#include "app/ConnectionInfo.h"
+#include "app/sqlKeywords.h"
 
-#include "data/Connection.h"
-#include "data/DataError.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
 
@@ -179,6 +179,44 @@ TEST(ConnectionInfo, ConnectionStringQuotesPathAndPassword)
     EXPECT_EQ(TConnectionInfo::connectionStringFor("/data/a;Password=x\".mdb"),
               QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data "
                              "Source=\"/data/a;Password=x\"\".mdb\";Persist Security Info=True"));
+}
+
+TEST(ConnectionInfo, ConnectionStringKeepsThePathOneValue)
+{
+    const QString paths[] = {"", "plain", "a;b=c", "say \"hi\"", "/数据/客户 资料.mdb", "\"\""};
+    for (const QString& path : paths) {
+        QString quoted = path;
+        quoted.replace("\"", "\"\"");
+        EXPECT_EQ(TConnectionInfo::connectionStringFor(path),
+                  "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=\"" + quoted
+                      + "\";Persist Security Info=True")
+            << path.toStdString();
+    }
+}
+
+TEST(ConnectionInfo, PasswordNeverEntersTheConnectionString)
+{
+    ScriptedDialogs dialogs;
+    qputenv("SORVANE_DB_PASSWORD", "password");
+    const QString path = fixture("real/v2000-with-password.mdb");
+    auto info = load(path, dialogs);
+    qunsetenv("SORVANE_DB_PASSWORD");
+    EXPECT_EQ(info->Connection->connectionString(), TConnectionInfo::connectionStringFor(path));
+    EXPECT_TRUE(info->Connection->connectionString().startsWith("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";"));
+    EXPECT_FALSE(info->Connection->connectionString().contains("Password=\"password\""));
+}
+
+TEST(ConnectionInfo, TablesKeepTheirStoredNames)
+{
+    ScriptedDialogs dialogs;
+    auto info = load(fixture("schema-edge.mdb"), dialogs);
+    const QStringList stored = info->Connection->getTableNames(true);
+    ASSERT_EQ(info->Tables.size(), std::size_t(stored.size()));
+    for (std::size_t i = 0; i < info->Tables.size(); ++i) {
+        EXPECT_EQ(info->Tables[i].StoredName, stored[int(i)]);
+        EXPECT_EQ(info->Tables[i].TableName, upperName(stored[int(i)]));
+    }
+    EXPECT_EQ(table(*info, "MIXEDCASE")->StoredName, "mixedCase");
 }
 
 TEST(ConnectionInfo, PasswordComesFromTheSetting)

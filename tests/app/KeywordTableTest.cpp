@@ -1,4 +1,4 @@
-#include "sqlKeywords.h"
+#include "app/sqlKeywords.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The main window's new, open, save and save-as commands, and its closing.
-#include "ScriptTestSupport.h"
 #include "app/ConnectionInfo.h"
-#include "app/ScriptFile.h"
 #include "app/mainForm.h"
-#include "data/Connection.h"
-#include "data/DataError.h"
+#include "app/rules/ScriptFile.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
+#include "support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

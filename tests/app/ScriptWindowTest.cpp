@@ -1,12 +1,12 @@
 // The query window's script files, change flag and close question.
-#include "ScriptTestSupport.h"
 #include "app/ConnectionInfo.h"
-#include "app/ScriptFile.h"
 #include "app/queryView.h"
+#include "app/rules/ScriptFile.h"
 #include "app/sqlKeywords.h"
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
+#include "support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "tableattribute.h"
-#include "ConnectionInfo.h"
-#include "mainForm.h"
-#include "sqlKeywords.h"
+#include "app/tableattribute.h"
+#include "app/ConnectionInfo.h"
+#include "app/mainForm.h"
+#include "app/sqlKeywords.h"
 
-#include "data/Connection.h"
-#include "data/DataError.h"
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
 
@@ -19,11 +20,7 @@ using sorvane::test::fixture;
 namespace {
 
 struct OpenFile {
-    explicit OpenFile(const QString& path)
-    {
-        connection.setConnectionString(TConnectionInfo::connectionStringFor(path));
-        connection.open();
-    }
+    explicit OpenFile(const QString& path) { connection.open(path); }
     sorvane::data::Connection connection;
 };
 
@@ -96,6 +93,49 @@ TEST(TableAttributes, ShowsEveryFieldDefinitionOfAllTypes)
     EXPECT_EQ(grid.currentRow(), 0);
     EXPECT_TRUE(grid.item(0, 0)->flags() & Qt::ItemIsSelectable);
     EXPECT_FALSE(grid.item(1, 0)->flags() & Qt::ItemIsEditable);
+}
+
+// A table's definitions come from the catalogue without reading a row; they
+// are the ones a statement over the whole table reports, for every table.
+TEST(TableAttributes, TableDefinitionsAreThoseOfTheWholeTable)
+{
+    for (const char* name : {"types.mdb", "schema-edge.mdb", "real/nwind.mdb", "real/v2000-numeric.mdb"}) {
+        OpenFile file(fixture(name));
+        for (const sorvane::data::TableSchema& t : file.connection.catalogue().objects) {
+            if (t.kind == sorvane::data::ObjectKind::View || t.columns.empty())
+                continue;
+            TTableAttributeForm dialog(nullptr, file.connection, t.name);
+            sorvane::data::Query whole;
+            whole.setConnection(&file.connection);
+            whole.setSql(TTableAttributeForm::statementFor(t.name));
+            whole.open();
+            const std::vector<sorvane::data::FieldDef> defs = whole.fieldDefs();
+            ASSERT_EQ(dialog.StringGrid1->rowCount(), int(defs.size()) + 1) << name << " " << t.name.toStdString();
+            for (std::size_t i = 0; i < defs.size(); ++i) {
+                const QStringList expected = {defs[i].name, sorvane::data::fieldTypeName(defs[i].dataType),
+                                              QString::number(defs[i].size), QString::number(defs[i].precision),
+                                              defs[i].required ? "是" : "否"};
+                EXPECT_EQ(row(*dialog.StringGrid1, int(i) + 1), expected) << name << " " << t.name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TableAttributes, SavedQueryDefinitionsComeFromItsResult)
+{
+    OpenFile file(fixture("schema-edge.mdb"));
+    TTableAttributeForm dialog(nullptr, file.connection, "CustomerOrders");
+    sorvane::data::Query result;
+    result.setConnection(&file.connection);
+    result.setSql("select * from [CustomerOrders]");
+    result.open();
+    ASSERT_GT(result.fieldCount(), 0);
+    ASSERT_EQ(dialog.StringGrid1->rowCount(), result.fieldCount() + 1);
+    for (int i = 0; i < result.fieldCount(); ++i) {
+        EXPECT_EQ(dialog.StringGrid1->item(i + 1, 0)->text(), result.field(i).fieldName);
+        EXPECT_EQ(dialog.StringGrid1->item(i + 1, 1)->text(),
+                  sorvane::data::fieldTypeName(result.field(i).def.dataType));
+    }
 }
 
 TEST(TableAttributes, StatementKeepsTheWholeNameOneIdentifier)

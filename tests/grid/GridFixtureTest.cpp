@@ -2,8 +2,8 @@
 // clipboard texts unchanged.
 #include "support/Fixtures.h"
 
-#include "data/Connection.h"
-#include "data/Query.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "grid/YDBgrid.h"
 
@@ -19,10 +19,7 @@ namespace {
 TEST(GridOnFixture, TabsAndLineBreaksAreCopiedUnchanged)
 {
     data::Connection connection;
-    connection.setConnectionString(
-        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=%1;Persist Security Info=True")
-            .arg(data::Connection::quoteValue(sorvane::test::fixture("schema-edge.mdb"))));
-    connection.open();
+    connection.open(sorvane::test::fixture("schema-edge.mdb"));
     data::Query query;
     query.setConnection(&connection);
     query.setSql(QStringLiteral("select RowNo, [Text] from Data order by RowNo"));

@@ -1,7 +1,7 @@
 #pragma once
 // Small results for the grid's tests, built in memory.
-#include "data/DataSet.h"
-#include "data/ResultTable.h"
+#include "data/resultset/DataSet.h"
+#include "data/resultset/ResultTable.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -11,9 +11,9 @@
 
 namespace sorvane::grid::test {
 
-inline data::FieldInfo textField(const QString& name)
+inline data::ResultField textField(const QString& name)
 {
-    data::FieldInfo f;
+    data::ResultField f;
     f.fieldName = name;
     f.def.name = name;
     f.def.dataType = data::FieldType::ftString;
@@ -24,7 +24,7 @@ inline data::FieldInfo textField(const QString& name)
 // A result with text columns named as given and the given rows.
 inline std::unique_ptr<data::ResultTable> textResult(const QStringList& names, const std::vector<QStringList>& rows)
 {
-    std::vector<data::FieldInfo> fields;
+    std::vector<data::ResultField> fields;
     for (const QString& n : names)
         fields.push_back(textField(n));
     data::ResultBuilder b(fields);

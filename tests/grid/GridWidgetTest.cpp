@@ -2,7 +2,7 @@
 // automatic widths, title sorting, clipboard, select all and freeze.
 #include "GridTestSupport.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "grid/YDBgrid.h"
 
@@ -281,7 +281,7 @@ public:
     {}
     int rowCount() const override { return inner_->rowCount(); }
     int columnCount() const override { return inner_->columnCount(); }
-    const data::FieldInfo& field(int c) const override { return inner_->field(c); }
+    const data::ResultField& field(int c) const override { return inner_->field(c); }
     bool isNull(int r, int c) const override { return inner_->isNull(r, c); }
     QVariant value(int r, int c) const override { return inner_->value(r, c); }
     QString displayText(int r, int c) const override { return inner_->displayText(r, c); }

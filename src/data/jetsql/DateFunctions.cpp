@@ -1,7 +1,7 @@
 // Jet's date functions over the data layer's date text. Day numbers count
 // from 1899-12-30 (a Saturday). Week days are numbered from the first day of
 // the week, Sunday unless given; 0 (the system's first day) is Monday, as
-// Chinese Windows has it.
+// the Chinese regional settings have it.
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/Values.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Reading dates written as text: #date# literals and the text that CDate,
 // DateValue and the date functions take. Dates inside SQLite are
-// "YYYY-MM-DD HH:MM:SS" (data/JetDate.h).
-#include "data/JetDate.h"
+// "YYYY-MM-DD HH:MM:SS" (data/core/JetDate.h).
+#include "data/core/JetDate.h"
 
 #include <QString>
 #include <optional>

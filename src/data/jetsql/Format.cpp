@@ -1,5 +1,5 @@
 // Format(value[, format]): the named formats and the custom date and number
-// formats. Named formats follow Chinese (PRC) Windows: Short Date 2024/3/1,
+// formats. Named formats follow the Chinese (PRC) regional settings: Short Date 2024/3/1,
 // Long Date 2024年3月1日, Currency ¥1,234.50, Yes/No 是/否. Numbers round
 // half away from zero here, as Format does (Round rounds half to even).
 #include "data/jetsql/DateText.h"

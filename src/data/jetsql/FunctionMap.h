@@ -23,7 +23,7 @@ struct FunctionSpec {
     int minArgs;
     int maxArgs; // -1: any number
     FunctionKind kind;
-    bool textResult; // its value is text, compared in the provider's text order
+    bool textResult; // its value is text, compared in the JETTEXT text order
 };
 
 // Case-insensitive; a trailing $ (Left$, Mid$) is the same function.

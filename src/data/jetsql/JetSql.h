@@ -1,9 +1,9 @@
 #pragma once
-// The Jet SQL dialect on SQLite. translate() turns one statement as the Jet
-// OLE DB provider takes it into SQLite SQL over the tables the data layer
-// loads (one SQLite table per catalogue table, same names; saved queries as
-// views). registerFunctions() gives a connection what that SQL calls: the Jet
-// functions and aggregates, the JETTEXT collation and the provider's LIKE.
+// The Jet SQL dialect on SQLite. translate() turns one statement in Jet's
+// dialect into SQLite SQL over the tables the data layer loads (one SQLite
+// table per catalogue table, same names; saved queries as views).
+// registerFunctions() gives a connection what that SQL calls: the Jet
+// functions and aggregates, the JETTEXT collation and Jet's LIKE.
 //
 // Files are read-only in this build: translate() accepts SELECT statements
 // only and refuses everything else with a message saying nothing is written.
@@ -32,14 +32,6 @@ Translation translate(const QString& jetSql, const TableLookup& lookup);
 // Jet functions, aggregates, the JETTEXT collation and LIKE. Also turns off
 // extension loading on the connection.
 void registerFunctions(sqlite3* db);
-
-// The provider's text order: case-insensitive (full case folding), then by
-// code point. Chinese and accented Latin therefore sort by code point; plain
-// ASCII takes a fast path. JETTEXT and the data set's sort both use it.
-int compareText(const QString& a, const QString& b);
-
-// "name" with every " doubled.
-QString quoteIdentifier(const QString& name);
 
 // SQLite's messages about unknown tables, columns and functions, rewritten
 // in Chinese naming the object; any other message is returned unchanged.

@@ -1,6 +1,6 @@
 #include "data/jetsql/Lexer.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 namespace sorvane::data::jetsql {
 

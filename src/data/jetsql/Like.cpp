@@ -1,4 +1,4 @@
-// LIKE as the provider takes it: % any run of characters, _ one character,
+// LIKE as Jet SQL takes it: % any run of characters, _ one character,
 // [abc], [a-z] and [!abc] one character of (or not of) a list; everything
 // else stands for itself; letters match without regard to case. A pattern
 // is compiled once per statement (SQLite keeps it as the argument's

@@ -1,6 +1,6 @@
+#include "data/core/TextOrder.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/JetSql.h"
-#include "data/jetsql/TextOrder.h"
 
 #include <sqlite3.h>
 

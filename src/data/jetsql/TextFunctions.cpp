@@ -2,6 +2,7 @@
 // Jet's do. InStr, InStrRev, Replace and StrComp compare without regard to
 // case unless their compare argument is 0 (binary), the way queries in a
 // database compare.
+#include "data/core/TextOrder.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/JetSql.h"
 #include "data/jetsql/Values.h"

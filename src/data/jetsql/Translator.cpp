@@ -11,29 +11,18 @@
 // Any/All) stay in SQLite's own form where they are tested (WHERE, ON,
 // HAVING, IIf), so that SQLite can use indexes; where one is a value it
 // becomes Jet's -1 for True.
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/FunctionMap.h"
 #include "data/jetsql/JetSql.h"
 #include "data/jetsql/Lexer.h"
+#include "data/sqlite/Sqlite.h"
 
 #include <utility>
 
 namespace sorvane::data::jetsql {
 
-QString quoteIdentifier(const QString& name)
-{
-    QString out;
-    out.reserve(name.size() + 2);
-    out += u'"';
-    for (QChar c : name) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
-    return out;
-}
+using sqlite::quoteIdentifier;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading SQLite values the way Jet functions take their arguments, and
 // writing results back. Internal to the Jet functions.
-#include "data/JetDate.h"
+#include "data/core/JetDate.h"
 
 #include <QString>
 #include <optional>

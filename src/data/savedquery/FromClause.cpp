@@ -1,6 +1,6 @@
-#include "FromClause.h"
+#include "data/savedquery/FromClause.h"
 
-#include "JetText.h"
+#include "data/savedquery/JetText.h"
 
 #include <QStringList>
 

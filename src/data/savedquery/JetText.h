@@ -1,7 +1,7 @@
 #pragma once
 // Small text helpers shared by the rebuild steps.
-#include "data/DataError.h"
-#include "data/JetName.h"
+#include "data/core/DataError.h"
+#include "data/core/JetName.h"
 
 #include <QString>
 

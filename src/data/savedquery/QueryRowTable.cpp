@@ -1,6 +1,6 @@
-#include "QueryRowTable.h"
+#include "data/savedquery/QueryRowTable.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 namespace sorvane::data::savedquery {
 namespace {

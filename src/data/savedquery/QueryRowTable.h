@@ -1,8 +1,8 @@
 #pragma once
 // The MSysQueries table as the reader sends it, grouped into the rows of
 // each saved query. Columns are found by name: Jet 3 files lack LvExtra.
-#include "SavedQuery.h"
-#include "reader/wire/Wire.h"
+#include "data/savedquery/SavedQuery.h"
+#include "wire/Wire.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "SavedQuery.h"
+#include "data/savedquery/SavedQuery.h"
 
-#include "FromClause.h"
-#include "JetText.h"
+#include "data/savedquery/FromClause.h"
+#include "data/savedquery/JetText.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // the value Jet gives for it (NULL shown as <null>).
 #include "TestDb.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 #include <gtest/gtest.h>
 

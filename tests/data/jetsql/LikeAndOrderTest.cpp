@@ -1,6 +1,7 @@
 // LIKE with the provider's wildcards, and the provider's text order.
 #include "TestDb.h"
 
+#include "data/core/TextOrder.h"
 #include "data/jetsql/JetSql.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,9 @@ TEST(TextOrder, IsCaseInsensitiveThenByCodePoint)
     TestDb db;
     for (const OrderCase& c : cases) {
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
-        const int got = sorvane::data::jetsql::compareText(a, b);
+        const int got = sorvane::data::compareText(a, b);
         EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " vs " << c.b;
-        EXPECT_EQ(-sorvane::data::jetsql::compareText(b, a) > 0, c.order > 0) << c.b << " vs " << c.a;
+        EXPECT_EQ(-sorvane::data::compareText(b, a) > 0, c.order > 0) << c.b << " vs " << c.a;
         // the collation gives the same order
         QString qa = a, qb = b;
         qa.replace(u'\'', QStringLiteral("''"));

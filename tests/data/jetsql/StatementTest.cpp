@@ -1,7 +1,7 @@
 // What the dialect refuses, and the messages its mistakes get.
 #include "TestDb.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 #include <gtest/gtest.h>
 

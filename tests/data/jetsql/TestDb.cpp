@@ -1,6 +1,6 @@
 #include "TestDb.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 #include <cstdio>
 #include <stdexcept>

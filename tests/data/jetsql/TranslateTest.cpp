@@ -2,7 +2,8 @@
 // text they become.
 #include "TestDb.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
+#include "data/sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ TEST(Translate, ListsTheTablesReadOnceInOrderOfMention)
 
 TEST(Translate, QuotesIdentifiers)
 {
-    EXPECT_EQ(sorvane::data::jetsql::quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    EXPECT_EQ(sorvane::data::sqlite::quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     TestDb db;
     db.exec(
         QStringLiteral("CREATE TABLE \"we]ird\"\"name\" (\"x y\" INTEGER); INSERT INTO \"we]ird\"\"name\" VALUES (7)"));

@@ -1,6 +1,6 @@
 // Grouping MSysQueries rows, as the reader sends them, by query.
 #include "data/savedquery/QueryRowTable.h"
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rebuilding saved queries from MSysQueries rows written down here.
 #include "QueryRows.h"
 
-#include "data/DataError.h"
+#include "data/core/DataError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Saved queries of real files, their MSysQueries rows read through the reader.
 #include "QueryRows.h"
 
-#include "data/DataError.h"
-#include "data/reader/MdbReader.h"
+#include "data/core/DataError.h"
+#include "data/readerclient/MdbReader.h"
 #include "data/savedquery/QueryRowTable.h"
 #include "support/Fixtures.h"
 

@@ -1,0 +1,91 @@
+#include "data/readerclient/FileCheck.h"
+
+#include "data/core/DataError.h"
+#include "data/readerclient/Messages.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane::data {
+
+namespace {
+
+[[noreturn]] void failErrno(const QString& path, int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: throw DataError(readmsg::missing(path));
+    case EACCES:
+    case EPERM: throw DataError(readmsg::noPermission(path));
+    case EISDIR: throw DataError(readmsg::folder(path));
+    default: throw DataError(readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(err))));
+    }
+}
+
+} // namespace
+
+CheckedFile::CheckedFile(const QString& path, const QString& password)
+{
+    if (path.isEmpty())
+        throw DataError(readmsg::missing(path));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        failErrno(path, errno);
+    if (S_ISDIR(st.st_mode))
+        throw DataError(readmsg::folder(path));
+    if (!S_ISREG(st.st_mode))
+        throw DataError(readmsg::notRegular(path));
+    // Non-blocking, so that a FIFO swapped in after stat() cannot hang us;
+    // fstat() below then refuses it.
+    fd_ = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        failErrno(path, errno);
+    try {
+        if (::fstat(fd_, &st) != 0)
+            failErrno(path, errno);
+        if (!S_ISREG(st.st_mode))
+            throw DataError(S_ISDIR(st.st_mode) ? readmsg::folder(path) : readmsg::notRegular(path));
+        int flags = ::fcntl(fd_, F_GETFL);
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+
+        unsigned char buf[wire::kJetHeaderBytes];
+        std::size_t got = 0;
+        while (got < sizeof buf) {
+            ssize_t n = ::pread(fd_, buf + got, sizeof buf - got, off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failErrno(path, errno);
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        auto header = wire::parseJetHeader(buf, got);
+        if (!header)
+            throw DataError(readmsg::notDatabase(path));
+        header_ = *header;
+        // A header without its catalogue pages: a truncated copy.
+        if (std::uint64_t(st.st_size) < 3 * header_.pageSize())
+            throw DataError(readmsg::damaged(path, QStringLiteral("文件不完整")));
+        // As Jet does: a protected file opens only with its password;
+        // an unprotected one with any.
+        if (!header_.password.empty() && password != QString::fromStdString(header_.password))
+            throw DataError(readmsg::wrongPassword(path));
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+}
+
+CheckedFile::~CheckedFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace sorvane::data

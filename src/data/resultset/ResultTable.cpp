@@ -1,0 +1,437 @@
+#include "data/resultset/ResultTable.h"
+
+#include "data/core/DataError.h"
+#include "data/core/TextOrder.h"
+#include "data/resultset/ValueText.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+// Storage: per column one tag byte and one 8-byte slot per row, plus one
+// UTF-8 byte pool for texts and binary values (the slot then holds offset and
+// length). A 200,000-row result of seven columns takes about 13 MB plus its
+// text, and no cell is an object of its own. Texts for views are made when
+// asked for (ValueText.cpp has the rules).
+
+namespace sorvane::data {
+
+namespace {
+
+enum class Tag : std::uint8_t { Null, Int, Real, Text, Blob, Date };
+
+struct Span {
+    std::uint32_t offset, length;
+};
+
+union Slot {
+    std::int64_t i;
+    double d;
+    Span s;
+};
+static_assert(sizeof(Slot) == 8);
+
+struct Column {
+    ResultField info;
+    ValueStyle style = ValueStyle::Auto;
+    std::vector<Tag> tags;
+    std::vector<Slot> cells;
+    std::string pool;
+};
+
+ValueStyle styleFor(const FieldDef& def)
+{
+    switch (def.dataType) {
+    case FieldType::ftFloat: return def.precision == 7 ? ValueStyle::Single : ValueStyle::Double;
+    case FieldType::ftCurrency: return ValueStyle::Currency;
+    case FieldType::ftBCD:
+    case FieldType::ftFMTBcd: return ValueStyle::Decimal;
+    default: return ValueStyle::Double;
+    }
+}
+
+int typeOrder(Tag t)
+{
+    // SQLite's order of kinds: NULL, numbers (and dates), text, binary.
+    switch (t) {
+    case Tag::Null: return 0;
+    case Tag::Int:
+    case Tag::Real:
+    case Tag::Date: return 1;
+    case Tag::Text: return 2;
+    case Tag::Blob: return 3;
+    }
+    return 0;
+}
+
+template <typename T>
+int sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+class ColumnTable final : public ResultTable {
+public:
+    ColumnTable(std::vector<Column> columns, int rows) : columns_(std::move(columns)), rows_(rows) {}
+
+    int rowCount() const override { return rows_; }
+    int columnCount() const override { return static_cast<int>(columns_.size()); }
+    const ResultField& field(int column) const override { return col(column).info; }
+
+    bool isNull(int row, int column) const override
+    {
+        check(row);
+        return col(column).tags[row] == Tag::Null;
+    }
+
+    QVariant value(int row, int column) const override
+    {
+        check(row);
+        const Column& c = col(column);
+        const Slot& s = c.cells[row];
+        switch (c.tags[row]) {
+        case Tag::Null: return {};
+        case Tag::Int:
+            if (c.info.def.dataType == FieldType::ftBoolean)
+                return QVariant(s.i != 0);
+            return QVariant(static_cast<qlonglong>(s.i));
+        case Tag::Real: return QVariant(s.d);
+        case Tag::Text: return QVariant(QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length));
+        case Tag::Blob: return QVariant(QByteArray(c.pool.data() + s.s.offset, s.s.length));
+        case Tag::Date: {
+            const CivilDateTime t = civilFromSeconds(s.i);
+            return QVariant(
+                QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc()));
+        }
+        }
+        return {};
+    }
+
+    QString editText(int row, int column) const override { return text(row, column, false); }
+    QString displayText(int row, int column) const override { return text(row, column, true); }
+
+    int compare(int a, int b, int column) const override
+    {
+        check(a);
+        check(b);
+        const Column& c = col(column);
+        const Tag ta = c.tags[a], tb = c.tags[b];
+        if (typeOrder(ta) != typeOrder(tb))
+            return sign(typeOrder(ta), typeOrder(tb));
+        const Slot& sa = c.cells[a];
+        const Slot& sb = c.cells[b];
+        switch (ta) {
+        case Tag::Null: return 0;
+        case Tag::Int:
+        case Tag::Real:
+        case Tag::Date: {
+            if (ta == tb)
+                return ta == Tag::Real ? sign(sa.d, sb.d) : sign(sa.i, sb.i);
+            return sign(number(c, a), number(c, b));
+        }
+        case Tag::Text:
+            return compareText(QString::fromUtf8(c.pool.data() + sa.s.offset, sa.s.length),
+                               QString::fromUtf8(c.pool.data() + sb.s.offset, sb.s.length));
+        case Tag::Blob: {
+            const std::string_view va(c.pool.data() + sa.s.offset, sa.s.length);
+            const std::string_view vb(c.pool.data() + sb.s.offset, sb.s.length);
+            return va.compare(vb) < 0 ? -1 : (va == vb ? 0 : 1);
+        }
+        }
+        return 0;
+    }
+
+    std::vector<std::int32_t> ranks(int column) const override
+    {
+        const Column& c = col(column);
+        bool hasText = false;
+        for (Tag t : c.tags)
+            if (t == Tag::Text) {
+                hasText = true;
+                break;
+            }
+        if (!hasText)
+            return ResultTable::ranks(column);
+
+        // Texts: compare each distinct text once, then rank the rows by it.
+        std::unordered_map<std::string_view, std::int32_t> ids;
+        std::vector<std::string_view> distinct;
+        std::vector<std::int32_t> textId(rows_, -1);
+        for (int r = 0; r < rows_; ++r) {
+            if (c.tags[r] != Tag::Text)
+                continue;
+            const std::string_view v(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length);
+            auto [it, added] = ids.try_emplace(v, static_cast<std::int32_t>(distinct.size()));
+            if (added)
+                distinct.push_back(v);
+            textId[r] = it->second;
+        }
+        std::vector<QString> texts;
+        texts.reserve(distinct.size());
+        for (auto v : distinct)
+            texts.push_back(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        const std::vector<std::int32_t> textRank = rankTexts(texts);
+
+        std::vector<int> order(rows_);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const Tag ta = c.tags[a], tb = c.tags[b];
+            if (ta == Tag::Text && tb == Tag::Text)
+                return textRank[textId[a]] < textRank[textId[b]];
+            return compare(a, b, column) < 0;
+        });
+        std::vector<std::int32_t> out(rows_);
+        std::int32_t rank = 0;
+        for (int i = 0; i < rows_; ++i) {
+            if (i > 0) {
+                const int a = order[i - 1], b = order[i];
+                const bool same = (c.tags[a] == Tag::Text && c.tags[b] == Tag::Text)
+                    ? textRank[textId[a]] == textRank[textId[b]]
+                    : compare(a, b, column) == 0;
+                if (!same)
+                    ++rank;
+            }
+            out[order[i]] = rank;
+        }
+        return out;
+    }
+
+private:
+    const Column& col(int column) const
+    {
+        if (column < 0 || column >= columnCount())
+            throw DataError(QStringLiteral("字段序号 %1 超出范围").arg(column));
+        return columns_[column];
+    }
+    void check(int row) const
+    {
+        if (row < 0 || row >= rows_)
+            throw DataError(QStringLiteral("记录序号 %1 超出范围").arg(row));
+    }
+    static double number(const Column& c, int row)
+    {
+        const Slot& s = c.cells[row];
+        switch (c.tags[row]) {
+        case Tag::Real: return s.d;
+        case Tag::Date: return static_cast<double>(s.i) / 86400.0;
+        default: return static_cast<double>(s.i);
+        }
+    }
+
+    QString text(int row, int column, bool display) const
+    {
+        check(row);
+        const Column& c = col(column);
+        const Slot& s = c.cells[row];
+        const FieldType type = c.info.def.dataType;
+        switch (c.tags[row]) {
+        case Tag::Null: return {};
+        case Tag::Int:
+            if (type == FieldType::ftBoolean)
+                return booleanText(s.i != 0);
+            if (c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal)
+                return fixedText(static_cast<double>(s.i), decimalsFor(c, display));
+            return QString::number(s.i);
+        case Tag::Real:
+            if (type == FieldType::ftBoolean)
+                return booleanText(s.d != 0);
+            switch (c.style) {
+            case ValueStyle::Single: return singleText(s.d, display);
+            case ValueStyle::Currency:
+            case ValueStyle::Decimal: return fixedText(s.d, decimalsFor(c, display));
+            default: return doubleText(s.d, display);
+            }
+        case Tag::Text: return QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length);
+        case Tag::Blob:
+            return display ? binaryDisplayText() : hexText(std::string_view(c.pool.data() + s.s.offset, s.s.length));
+        case Tag::Date: return dateText(civilFromSeconds(s.i), display);
+        }
+        return {};
+    }
+    static int decimalsFor(const Column& c, bool display)
+    {
+        if (c.style == ValueStyle::Currency)
+            return display ? 2 : 4;
+        return std::max(0, c.info.def.size); // Numeric: its scale
+    }
+
+    std::vector<Column> columns_;
+    int rows_;
+};
+
+} // namespace
+
+std::vector<std::int32_t> ResultTable::ranks(int column) const
+{
+    const int n = rowCount();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b, column) < 0; });
+    std::vector<std::int32_t> out(n);
+    std::int32_t rank = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && compare(order[i - 1], order[i], column) != 0)
+            ++rank;
+        out[order[i]] = rank;
+    }
+    return out;
+}
+
+struct ResultBuilder::Impl {
+    std::vector<Column> columns;
+    int rows = 0;
+
+    Column& at(int column)
+    {
+        if (column < 0 || column >= static_cast<int>(columns.size()))
+            throw DataError(QStringLiteral("字段序号 %1 超出范围").arg(column));
+        return columns[column];
+    }
+    void push(int column, Tag tag, Slot slot)
+    {
+        Column& c = at(column);
+        c.tags.push_back(tag);
+        c.cells.push_back(slot);
+    }
+    void pushBytes(int column, Tag tag, std::string_view bytes)
+    {
+        Column& c = at(column);
+        if (c.pool.size() + bytes.size() > UINT32_MAX)
+            throw DataError(QStringLiteral("结果太大，无法保存在内存中"));
+        Slot s;
+        s.s.offset = static_cast<std::uint32_t>(c.pool.size());
+        s.s.length = static_cast<std::uint32_t>(bytes.size());
+        c.pool.append(bytes);
+        c.tags.push_back(tag);
+        c.cells.push_back(s);
+    }
+};
+
+ResultBuilder::ResultBuilder(std::vector<ResultField> fields) : d(std::make_unique<Impl>())
+{
+    d->columns.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        d->columns[i].info = std::move(fields[i]);
+        if (d->columns[i].info.def.name.isEmpty())
+            d->columns[i].info.def.name = d->columns[i].info.fieldName;
+    }
+}
+ResultBuilder::~ResultBuilder() = default;
+ResultBuilder::ResultBuilder(ResultBuilder&&) noexcept = default;
+ResultBuilder& ResultBuilder::operator=(ResultBuilder&&) noexcept = default;
+
+int ResultBuilder::columnCount() const { return static_cast<int>(d->columns.size()); }
+ResultField& ResultBuilder::fieldAt(int column) { return d->at(column).info; }
+void ResultBuilder::setStyle(int column, ValueStyle style) { d->at(column).style = style; }
+
+void ResultBuilder::reserve(int rows)
+{
+    for (Column& c : d->columns) {
+        c.tags.reserve(rows);
+        c.cells.reserve(rows);
+    }
+}
+
+void ResultBuilder::appendNull(int column) { d->push(column, Tag::Null, Slot{.i = 0}); }
+void ResultBuilder::appendInt(int column, std::int64_t v) { d->push(column, Tag::Int, Slot{.i = v}); }
+void ResultBuilder::appendReal(int column, double v)
+{
+    Slot s;
+    s.d = v;
+    d->push(column, Tag::Real, s);
+}
+void ResultBuilder::appendText(int column, std::string_view utf8) { d->pushBytes(column, Tag::Text, utf8); }
+void ResultBuilder::appendBlob(int column, std::string_view bytes) { d->pushBytes(column, Tag::Blob, bytes); }
+void ResultBuilder::appendDate(int column, std::int64_t seconds) { d->push(column, Tag::Date, Slot{.i = seconds}); }
+
+void ResultBuilder::textsToDates(int column)
+{
+    Column& c = d->at(column);
+    for (std::size_t r = 0; r < c.tags.size(); ++r) {
+        if (c.tags[r] != Tag::Text)
+            continue;
+        const auto t = fromIsoText(std::string_view(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length));
+        if (t) {
+            c.tags[r] = Tag::Date;
+            c.cells[r].i = dateSeconds(*t);
+        }
+    }
+}
+
+void ResultBuilder::endRow()
+{
+    ++d->rows;
+    for (const Column& c : d->columns)
+        if (static_cast<int>(c.tags.size()) != d->rows)
+            throw DataError(QStringLiteral("内部错误：结果行的值个数不一致"));
+}
+
+void ResultBuilder::addRow(const std::vector<QVariant>& values)
+{
+    if (values.size() != d->columns.size())
+        throw DataError(
+            QStringLiteral("内部错误：结果行有 %1 个值，应为 %2 个").arg(values.size()).arg(d->columns.size()));
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        const QVariant& v = values[i];
+        if (!v.isValid() || v.isNull()) {
+            appendNull(i);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool: appendInt(i, v.toBool() ? -1 : 0); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::SChar:
+        case QMetaType::Long: appendInt(i, v.toLongLong()); break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong: appendReal(i, v.toDouble()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: appendReal(i, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            appendBlob(i, std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
+            break;
+        }
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), QTimeZone::utc())
+                                                                : v.toDateTime();
+            const QDate date = dt.date();
+            const QTime time = dt.time();
+            appendDate(i,
+                       dateSeconds({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}));
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            appendText(i, std::string_view(u.constData(), static_cast<std::size_t>(u.size())));
+        }
+        }
+    }
+    endRow();
+}
+
+std::unique_ptr<ResultTable> ResultBuilder::finish()
+{
+    for (Column& c : d->columns) {
+        if (c.style == ValueStyle::Auto)
+            c.style = styleFor(c.info.def);
+        // No shrink_to_fit: its copy would double the peak at the end of a
+        // large load for a saving of at most the last growth step.
+    }
+    auto table = std::make_unique<ColumnTable>(std::move(d->columns), d->rows);
+    d = std::make_unique<Impl>();
+    return table;
+}
+
+} // namespace sorvane::data

@@ -1,0 +1,79 @@
+#pragma once
+// Typed column storage of one result: no object per cell. Texts are made on
+// demand by the field type's rules (see the comments in ResultTable.cpp).
+#include "data/core/JetDate.h"
+#include "data/resultset/DataSet.h"
+
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace sorvane::data {
+
+class ResultTable {
+public:
+    virtual ~ResultTable() = default;
+    virtual int rowCount() const = 0;
+    virtual int columnCount() const = 0;
+    virtual const ResultField& field(int column) const = 0;
+    virtual bool isNull(int row, int column) const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+    virtual QString editText(int row, int column) const = 0;
+    virtual QString displayText(int row, int column) const = 0;
+    // Orders two rows by one column as ORDER BY compares values
+    // (NULL first, text case-insensitively); <0, 0, >0.
+    virtual int compare(int rowA, int rowB, int column) const = 0;
+    // Per row, its rank in one column's ascending order (equal values share a
+    // rank). Sorting uses it so that each value is compared once, not per
+    // comparison. The default derives it from compare().
+    virtual std::vector<std::int32_t> ranks(int column) const;
+};
+
+// How the numbers of a column are written; derived from the field type unless
+// set. Single and Double are both ftFloat, Currency and Numeric both ftBCD.
+enum class ValueStyle { Auto, Single, Double, Currency, Decimal };
+
+// Builds a ResultTable row by row. Query uses it on SQLite's rows; tests use
+// it to make small results without a database. Values: an invalid QVariant is
+// NULL; integers, doubles, QString and QByteArray are stored by kind; the
+// field's type decides how they are shown.
+class ResultBuilder {
+public:
+    explicit ResultBuilder(std::vector<ResultField> fields);
+    ~ResultBuilder();
+    ResultBuilder(ResultBuilder&&) noexcept;
+    ResultBuilder& operator=(ResultBuilder&&) noexcept;
+
+    void addRow(const std::vector<QVariant>& values);
+    std::unique_ptr<ResultTable> finish();
+
+    // Cell by cell, for bulk loads: one append per column, then endRow().
+    void reserve(int rows);
+    void appendNull(int column);
+    void appendInt(int column, std::int64_t v);
+    void appendReal(int column, double v);
+    void appendText(int column, std::string_view utf8);
+    void appendBlob(int column, std::string_view bytes);
+    // A date as seconds since 1899-12-30 00:00:00, counted straight back for
+    // earlier dates (the linear form of data/core/JetDate.h times 86400).
+    void appendDate(int column, std::int64_t seconds);
+    void endRow();
+
+    int columnCount() const;
+    // The field may be corrected until finish(), e.g. a computed column's
+    // type once its values are known.
+    ResultField& fieldAt(int column);
+    void setStyle(int column, ValueStyle style);
+    // Turns the texts of a column that read as "YYYY-MM-DD HH:MM:SS" into
+    // dates (computed date columns arrive from SQLite as such texts).
+    void textsToDates(int column);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace sorvane::data

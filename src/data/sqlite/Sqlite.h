@@ -1,0 +1,30 @@
+#pragma once
+// Owners of SQLite handles, and the one place that turns SQLite's failures
+// into DataError.
+#include <QString>
+#include <memory>
+#include <sqlite3.h>
+
+namespace sorvane::data::sqlite {
+
+struct Closer {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+struct Finalizer {
+    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
+};
+using Database = std::unique_ptr<sqlite3, Closer>;
+using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+Database openMemory();
+// Prepares one statement; throws DataError with the message in Chinese.
+Statement prepare(sqlite3* db, const QString& sql);
+void exec(sqlite3* db, const QString& sql);
+[[noreturn]] void fail(sqlite3* db);
+// "name" with every " doubled: an SQLite identifier that stays one name
+// whatever it holds.
+QString quoteIdentifier(const QString& name);
+// SQLite's English message in Chinese, naming the table, column or function.
+QString chineseMessage(const QString& sqliteMessage);
+
+} // namespace sorvane::data::sqlite

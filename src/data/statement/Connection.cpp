@@ -1,0 +1,258 @@
+#include "data/statement/Connection.h"
+
+#include "data/core/DataError.h"
+#include "data/jetsql/JetSql.h"
+#include "data/readerclient/MdbReader.h"
+#include "data/resultset/ResultTable.h"
+#include "data/savedquery/QueryRowTable.h"
+#include "data/savedquery/SavedQuery.h"
+#include "data/sqlite/Sqlite.h"
+#include "data/statement/SqlResult.h"
+#include "data/tables/TableLoad.h"
+
+#include <QSet>
+
+#include <map>
+#include <optional>
+
+// Tables reach SQLite on first use: every catalogue table exists as an empty
+// SQLite table from the first statement on, and the rows of a table are
+// copied in from the reader when a statement first reads it. Real tables
+// (not virtual ones) let SQLite build automatic indexes for joins. Saved
+// queries become views when first needed; a view needs only the empty tables,
+// so listing its columns reads no rows, and the rows of the tables under it
+// come in when a statement reads it. Everything stays cached until close.
+
+namespace sorvane::data {
+
+struct Connection::State {
+    QString connectionString;
+    bool connected = false;
+    QString fileName;
+    Catalogue catalogue;
+    std::unique_ptr<MdbReader> reader;
+    sqlite::Database db;
+    QSet<QString> loaded;                  // tables with their rows
+    std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
+    std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
+    std::optional<savedquery::QueryRowTable> queryRows;
+
+    const TableSchema* find(const QString& name) const
+    {
+        for (const TableSchema& t : catalogue.objects)
+            if (t.name == name)
+                return &t;
+        for (const TableSchema& t : catalogue.objects)
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    }
+
+    void requireOpen() const
+    {
+        if (!connected)
+            throw DataError(QStringLiteral("数据库连接未打开"));
+    }
+
+    sqlite3* database()
+    {
+        if (!db) {
+            sqlite::Database fresh = sqlite::openMemory();
+            jetsql::registerFunctions(fresh.get());
+            for (const TableSchema& t : catalogue.objects)
+                if (t.kind != ObjectKind::View)
+                    createTable(fresh.get(), t);
+            db = std::move(fresh);
+        }
+        return db.get();
+    }
+
+    jetsql::Translation translate(const QString& sql)
+    {
+        return jetsql::translate(sql, [this](const QString& written) -> std::optional<QString> {
+            if (const TableSchema* t = find(written))
+                return t->name;
+            return std::nullopt;
+        });
+    }
+
+    const TableSchema& require(const QString& name) const
+    {
+        const TableSchema* t = find(name);
+        if (!t)
+            throw DataError(QStringLiteral("找不到表或查询“%1”").arg(name));
+        return *t;
+    }
+
+    // What a statement reading this table or view needs: the view, and the
+    // rows of every table it reads.
+    void ensure(const QString& name)
+    {
+        const TableSchema& t = require(name);
+        if (t.kind != ObjectKind::View) {
+            loadTable(t);
+            return;
+        }
+        QStringList stack;
+        for (const QString& table : createView(t, stack))
+            loadTable(require(table));
+    }
+
+    void loadTable(const TableSchema& table)
+    {
+        if (loaded.contains(table.name))
+            return;
+        loadRows(database(), *reader, table);
+        loaded.insert(table.name);
+    }
+
+    // Creates the view (and the views it reads) without reading any rows;
+    // returns the tables it reads.
+    const QStringList& createView(const TableSchema& view, QStringList& viewStack)
+    {
+        if (const auto v = views.find(view.name); v != views.end())
+            return v->second;
+        if (const auto e = viewErrors.find(view.name); e != viewErrors.end())
+            throw DataError(e->second);
+        if (viewStack.contains(view.name))
+            throw DataError(QStringLiteral("保存的查询“%1”引用了它自己").arg(view.name));
+        try {
+            const QString jet = savedquery::rebuildSql(view.name, rowsOf(view));
+            const jetsql::Translation tr = translate(jet);
+            QStringList tables;
+            viewStack << view.name;
+            for (const QString& name : tr.tables) {
+                const TableSchema& used = require(name);
+                if (used.kind == ObjectKind::View)
+                    tables << createView(used, viewStack);
+                else
+                    tables << used.name;
+            }
+            viewStack.removeLast();
+            sqlite::exec(database(),
+                         QStringLiteral("CREATE VIEW %1 AS %2").arg(sqlite::quoteIdentifier(view.name), tr.sql));
+            tables.removeDuplicates();
+            return views.emplace(view.name, std::move(tables)).first->second;
+        } catch (const DataError& e) {
+            // Say which saved query failed when the message does not already.
+            const QString named = e.message().contains(QStringLiteral("“%1”").arg(view.name))
+                ? e.message()
+                : QStringLiteral("保存的查询“%1”：%2").arg(view.name, e.message());
+            viewErrors[view.name] = named;
+            throw DataError(named);
+        }
+    }
+
+    const std::vector<savedquery::QueryRow>& rowsOf(const TableSchema& view)
+    {
+        if (!queryRows) {
+            const TableSchema* sys = find(QStringLiteral("MSysQueries"));
+            if (!sys)
+                throw DataError(QStringLiteral("无法读取保存的查询“%1”：文件中没有 MSysQueries").arg(view.name));
+            QStringList names;
+            for (const ColumnSchema& c : sys->columns)
+                names << c.name;
+            savedquery::QueryRowTable table(names);
+            struct Sink final : RowSink {
+                savedquery::QueryRowTable& t;
+                explicit Sink(savedquery::QueryRowTable& table) : t(table) {}
+                void row(const wire::Row& values) override { t.add(values); }
+            } sink(table);
+            reader->readRows(sys->name, sink);
+            queryRows.emplace(std::move(table));
+        }
+        return queryRows->rowsOf(view.objectId);
+    }
+};
+
+Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {}
+Connection::~Connection() { close(); }
+
+void Connection::setConnectionString(const QString& s) { d->connectionString = s; }
+QString Connection::connectionString() const { return d->connectionString; }
+
+void Connection::open(const QString& path, const QString& password)
+{
+    close();
+    if (path.isEmpty())
+        throw DataError(QStringLiteral("没有指定数据库文件"));
+    auto reader = std::make_unique<MdbReader>(path, password);
+    Catalogue catalogue = reader->readCatalogue();
+    d->reader = std::move(reader);
+    d->catalogue = std::move(catalogue);
+    d->fileName = path;
+    d->connected = true;
+}
+
+void Connection::close()
+{
+    d->db.reset();
+    d->reader.reset();
+    d->loaded.clear();
+    d->views.clear();
+    d->viewErrors.clear();
+    d->queryRows.reset();
+    d->catalogue = {};
+    d->fileName.clear();
+    d->connected = false;
+}
+
+bool Connection::connected() const { return d->connected; }
+QString Connection::fileName() const { return d->fileName; }
+const Catalogue& Connection::catalogue() const { return d->catalogue; }
+
+const TableSchema& Connection::object(const QString& name) const
+{
+    d->requireOpen();
+    return d->require(name);
+}
+
+QStringList Connection::getTableNames(bool systemTables) const
+{
+    d->requireOpen();
+    QStringList names;
+    for (const TableSchema& t : d->catalogue.objects)
+        if (t.kind != ObjectKind::SystemTable || systemTables)
+            names << t.name;
+    return names;
+}
+
+QStringList Connection::getFieldNames(const QString& table) const
+{
+    d->requireOpen();
+    const TableSchema* t = &d->require(table);
+    QStringList names;
+    if (t->kind != ObjectKind::View) {
+        for (const ColumnSchema& c : t->columns)
+            names << c.name;
+        return names;
+    }
+    // A view's columns are those of its statement. One that cannot be
+    // rebuilt lists none; running it reports why.
+    try {
+        QStringList stack;
+        d->createView(*t, stack);
+        sqlite::Statement st = sqlite::prepare(
+            d->database(), QStringLiteral("SELECT * FROM %1").arg(sqlite::quoteIdentifier(t->name)));
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+    } catch (const DataError&) {
+        return {};
+    }
+    return names;
+}
+
+std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
+{
+    d->requireOpen();
+    sqlite3* db = d->database();
+    const jetsql::Translation tr = d->translate(jetSql);
+    for (const QString& name : tr.tables)
+        d->ensure(name);
+    sqlite::Statement st = sqlite::prepare(db, tr.sql);
+    if (!sqlite3_stmt_readonly(st.get()))
+        throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));
+    return runToResult(db, st.get(), d->catalogue);
+}
+
+} // namespace sorvane::data

@@ -1,0 +1,58 @@
+#pragma once
+// A connection to one .mdb file, opened read-only from its path.
+// It lists the file's tables and columns and runs SQL for Query. All libmdb
+// work happens in reader processes of ours (see readerclient/MdbReader.h).
+#include "data/core/Catalogue.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace sorvane::data {
+
+class ResultTable;
+
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // The text the connection shows as its connection string; whoever opens
+    // it sets it. It is never parsed: open() takes the path and password.
+    void setConnectionString(const QString& connectionString);
+    QString connectionString() const;
+
+    // Opens the file at path, read-only, with the database password (which
+    // an unprotected file ignores). Throws DataError with a message that
+    // names the file: missing, a folder, no permission, not a database,
+    // damaged, wrong password, reader crashed or timed out.
+    void open(const QString& path, const QString& password = {});
+    void close();
+    bool connected() const;
+    QString fileName() const; // the path of the open connection
+
+    // Names of the catalogue's entries of type "TABLE", "VIEW" and, when asked,
+    // "SYSTEM TABLE", in catalogue order.
+    QStringList getTableNames(bool systemTables = true) const;
+    // Column names of a table (or view), matched without regard to case, in
+    // column order. Throws DataError for an unknown name.
+    QStringList getFieldNames(const QString& table) const;
+    const Catalogue& catalogue() const;
+    // The catalogue entry of a table or view, matched as statements match
+    // names (the name as stored first, then without regard to case). Throws
+    // DataError for an unknown name.
+    const TableSchema& object(const QString& name) const;
+
+    // Runs one Jet SQL statement and returns its whole result. Throws
+    // DataError (dialect errors name the offending text; statements that
+    // would change data are refused, since nothing is written back).
+    std::unique_ptr<ResultTable> execute(const QString& jetSql);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace sorvane::data

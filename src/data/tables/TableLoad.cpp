@@ -1,0 +1,290 @@
+#include "data/tables/TableLoad.h"
+
+#include "data/core/DataError.h"
+#include "data/core/JetDate.h"
+#include "data/readerclient/MdbReader.h"
+#include "data/sqlite/Sqlite.h"
+#include "data/tables/FieldMapping.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// A load runs on three sides at once: the reader process decodes the file,
+// this thread takes its rows off the pipe and makes them ready to bind, and
+// a second thread binds and steps the INSERTs. SQLite's part is the larger
+// one; the connection is used by that thread alone until the load ends.
+
+namespace sorvane::data {
+
+namespace {
+
+// Rows go in by statements of many rows each: one sqlite3_step per row costs
+// about three times as much per row as a statement of 32.
+constexpr int kRowsPerInsert = 32;
+// Within what every SQLite build allows for parameters of one statement.
+constexpr int kMaxParameters = 999;
+// Rows handed over at once, and batches in flight: enough to keep both
+// threads busy, little memory.
+constexpr int kRowsPerBatch = 512;
+constexpr int kBatches = 4;
+
+QString tableName(const TableSchema& t) { return sqlite::quoteIdentifier(t.name); }
+
+sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, int rows)
+{
+    const int n = static_cast<int>(table.columns.size());
+    QString row = QStringLiteral("(");
+    for (int i = 0; i < n; ++i)
+        row += i ? QStringLiteral(",?") : QStringLiteral("?");
+    row += u')';
+    QStringList rowList;
+    for (int r = 0; r < rows; ++r)
+        rowList << row;
+    return sqlite::prepare(db, QStringLiteral("INSERT INTO %1 VALUES %2").arg(tableName(table), rowList.join(u',')));
+}
+
+// A value as it will be bound: dates already as their text.
+void copy(const wire::Value& from, wire::Value& to)
+{
+    to.kind = from.kind;
+    to.i = from.i;
+    to.d = from.d;
+    switch (from.kind) {
+    case wire::Kind::Text:
+    case wire::Kind::Guid:
+    case wire::Kind::Binary:
+    case wire::Kind::Decimal: to.bytes.assign(from.bytes); break;
+    case wire::Kind::DateTime: toIsoText(fromJetDouble(from.d), to.bytes); break;
+    default: break;
+    }
+}
+
+void bind(sqlite3_stmt* st, int p, const wire::Value& v)
+{
+    using wire::Kind;
+    switch (v.kind) {
+    case Kind::Null: sqlite3_bind_null(st, p); break;
+    case Kind::Bool: sqlite3_bind_int(st, p, v.i ? -1 : 0); break;
+    case Kind::Int: sqlite3_bind_int64(st, p, v.i); break;
+    case Kind::Single:
+    case Kind::Double: sqlite3_bind_double(st, p, v.d); break;
+    // Division by an exact 10000 is correctly rounded: the nearest double
+    // to the stored decimal.
+    case Kind::Currency: sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0); break;
+    case Kind::DateTime: // copy() made the text
+    case Kind::Text:
+    case Kind::Guid:
+        // The rows outlive their statement's step: no copy by SQLite.
+        sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+        break;
+    case Kind::Binary: sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC); break;
+    case Kind::Decimal: sqlite3_bind_double(st, p, std::strtod(v.bytes.c_str(), nullptr)); break;
+    }
+}
+
+struct Batch {
+    std::vector<wire::Row> rows;
+    int count = 0;
+};
+
+// Binds and steps; used by the inserting thread only.
+class Inserter {
+public:
+    Inserter(sqlite3* db, const TableSchema& table)
+        : db_(db), columns_(static_cast<int>(table.columns.size())),
+          perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / columns_))),
+          many_(prepareInsert(db, table, perInsert_)), one_(prepareInsert(db, table, 1))
+    {}
+
+    void insert(const Batch& b)
+    {
+        int r = 0;
+        for (; r + perInsert_ <= b.count; r += perInsert_) {
+            for (int k = 0; k < perInsert_; ++k)
+                bindRow(many_.get(), k * columns_, b.rows[r + k]);
+            step(many_.get());
+        }
+        for (; r < b.count; ++r) {
+            bindRow(one_.get(), 0, b.rows[r]);
+            step(one_.get());
+        }
+    }
+
+private:
+    void bindRow(sqlite3_stmt* st, int first, const wire::Row& values)
+    {
+        for (int i = 0; i < columns_; ++i)
+            bind(st, first + i + 1, values[i]);
+    }
+    void step(sqlite3_stmt* st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            sqlite::fail(db_);
+        sqlite3_reset(st);
+    }
+
+    sqlite3* db_;
+    int columns_;
+    int perInsert_;
+    sqlite::Statement many_;
+    sqlite::Statement one_;
+};
+
+// Takes the reader's rows into batches and hands them to the inserting
+// thread. A failure on that side surfaces here at the next row, which stops
+// the reader; finish() or the destructor waits for the thread.
+class InsertSink final : public RowSink {
+public:
+    InsertSink(sqlite3* db, const TableSchema& table)
+        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table)
+    {
+        for (int i = 0; i < kBatches; ++i) {
+            batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)), 0});
+            free_.push_back(&batches_.back());
+        }
+        thread_ = std::thread([this] { insertLoop(); });
+    }
+
+    ~InsertSink() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            abandoned_ = true; // only a failed load gets here without finish()
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void row(const wire::Row& values) override
+    {
+        if (!current_)
+            current_ = takeFree();
+        wire::Row& keep = current_->rows[current_->count];
+        const int n = std::min(columns_, static_cast<int>(values.size()));
+        for (int i = 0; i < n; ++i)
+            copy(values[i], keep[i]);
+        for (int i = n; i < columns_; ++i)
+            keep[i].kind = wire::Kind::Null;
+        if (++current_->count == kRowsPerBatch)
+            handOver();
+    }
+
+    // All rows are in, or the first failure of the inserting side is thrown.
+    void finish()
+    {
+        if (current_ && current_->count > 0)
+            handOver();
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    Batch* takeFree()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty() || error_; });
+        if (error_)
+            std::rethrow_exception(error_);
+        Batch* b = free_.back();
+        free_.pop_back();
+        b->count = 0;
+        return b;
+    }
+
+    void handOver()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            full_.push_back(current_);
+        }
+        current_ = nullptr;
+        changed_.notify_all();
+    }
+
+    void insertLoop()
+    {
+        for (;;) {
+            Batch* b = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !full_.empty() || closed_; });
+                if (abandoned_ || full_.empty())
+                    return;
+                b = full_.front();
+                full_.pop_front();
+            }
+            try {
+                inserter_.insert(*b);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                free_.push_back(b);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    int columns_;
+    Inserter inserter_;
+    std::deque<Batch> batches_; // stable addresses
+    std::vector<Batch*> free_;
+    std::deque<Batch*> full_;
+    Batch* current_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
+} // namespace
+
+void createTable(sqlite3* db, const TableSchema& table)
+{
+    QStringList columns;
+    for (const ColumnSchema& c : table.columns)
+        columns << sqlite::quoteIdentifier(c.name) + u' ' + declaredType(c);
+    if (columns.isEmpty())
+        columns << QStringLiteral("\"\""); // SQLite needs a column
+    sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), columns.join(QStringLiteral(", "))));
+}
+
+void loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table)
+{
+    if (table.columns.empty())
+        return;
+    sqlite::exec(db, QStringLiteral("BEGIN"));
+    try {
+        {
+            InsertSink sink(db, table);
+            reader.readRows(table.name, sink);
+            sink.finish();
+        }
+        sqlite::exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace sorvane::data

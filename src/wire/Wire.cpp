@@ -1,0 +1,320 @@
+#include "wire/Wire.h"
+
+#include <cstring>
+
+namespace sorvane::wire {
+
+namespace {
+
+constexpr char kMagic[4] = {'S', 'V', 'R', 'D'};
+
+std::uint64_t zigzag(std::int64_t v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
+std::int64_t unzigzag(std::uint64_t v) { return std::int64_t(v >> 1) ^ -std::int64_t(v & 1); }
+
+// Reads a payload front to back; every overrun is a FormatError.
+class Cursor {
+public:
+    explicit Cursor(std::string_view s) : s_(s) {}
+    bool done() const { return pos_ == s_.size(); }
+    std::uint8_t byte()
+    {
+        need(1);
+        return std::uint8_t(s_[pos_++]);
+    }
+    std::uint64_t varint()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            std::uint8_t b = byte();
+            v |= std::uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        throw FormatError("varint too long");
+    }
+    double real()
+    {
+        need(8);
+        double d;
+        std::memcpy(&d, s_.data() + pos_, 8);
+        pos_ += 8;
+        return d;
+    }
+    std::string_view bytes()
+    {
+        std::uint64_t n = varint();
+        if (n > s_.size() - pos_)
+            throw FormatError("string overruns record");
+        std::string_view v = s_.substr(pos_, std::size_t(n));
+        pos_ += std::size_t(n);
+        return v;
+    }
+    void expectEnd() const
+    {
+        if (!done())
+            throw FormatError("trailing bytes in record");
+    }
+
+private:
+    void need(std::size_t n) const
+    {
+        if (s_.size() - pos_ < n)
+            throw FormatError("record too short");
+    }
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+// --- Encoder ----------------------------------------------------------------
+
+std::size_t Encoder::open(Tag t)
+{
+    buf_.push_back(char(t));
+    std::size_t at = buf_.size();
+    openAt_ = at;
+    buf_.append(4, '\0');
+    return at;
+}
+
+void Encoder::close(std::size_t at)
+{
+    std::uint32_t n = std::uint32_t(buf_.size() - at - 4);
+    for (int k = 0; k < 4; ++k)
+        buf_[at + k] = char((n >> (8 * k)) & 0xff);
+    openAt_ = kNone;
+}
+
+void Encoder::dropUnfinished()
+{
+    if (openAt_ != kNone)
+        buf_.resize(openAt_ - 1);
+    openAt_ = kNone;
+}
+
+void Encoder::varint(std::uint64_t v)
+{
+    while (v >= 0x80) {
+        buf_.push_back(char((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    buf_.push_back(char(v));
+}
+
+void Encoder::str(std::string_view s)
+{
+    varint(s.size());
+    buf_.append(s.data(), s.size());
+}
+
+void Encoder::hello()
+{
+    std::size_t at = open(Tag::Hello);
+    buf_.append(kMagic, 4);
+    buf_.push_back(char(kVersion));
+    close(at);
+}
+
+void Encoder::object(const ObjectInfo& o)
+{
+    std::size_t at = open(Tag::Object);
+    str(o.name);
+    buf_.push_back(char(o.type));
+    varint(zigzag(o.objectId));
+    varint(o.columns.size());
+    for (const ColumnInfo& c : o.columns) {
+        str(c.name);
+        varint(zigzag(c.type));
+        varint(zigzag(c.size));
+        varint(zigzag(c.precision));
+        varint(zigzag(c.scale));
+        buf_.push_back(char((c.required ? 1 : 0) | (c.autoNumber ? 2 : 0)));
+    }
+    close(at);
+}
+
+void Encoder::beginRow(std::size_t columns)
+{
+    open(Tag::Row);
+    varint(columns);
+}
+
+void Encoder::intValue(Kind k, std::int64_t i)
+{
+    buf_.push_back(char(k));
+    varint(zigzag(i));
+}
+
+void Encoder::realValue(Kind k, double d)
+{
+    buf_.push_back(char(k));
+    char b[8];
+    std::memcpy(b, &d, 8);
+    buf_.append(b, 8);
+}
+
+void Encoder::bytesValue(Kind k, std::string_view bytes)
+{
+    buf_.push_back(char(k));
+    str(bytes);
+}
+
+void Encoder::value(const Value& v)
+{
+    switch (v.kind) {
+    case Kind::Null: nullValue(); break;
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Currency: intValue(v.kind, v.i); break;
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::DateTime: realValue(v.kind, v.d); break;
+    case Kind::Text:
+    case Kind::Binary:
+    case Kind::Guid:
+    case Kind::Decimal: bytesValue(v.kind, v.bytes); break;
+    }
+}
+
+void Encoder::endRow() { close(openAt_); }
+
+void Encoder::end(std::uint64_t count)
+{
+    std::size_t at = open(Tag::End);
+    varint(count);
+    close(at);
+}
+
+void Encoder::error(ErrorCode code, std::string_view detail)
+{
+    std::size_t at = open(Tag::Error);
+    buf_.push_back(char(code));
+    str(detail);
+    close(at);
+}
+
+// --- Decoder ----------------------------------------------------------------
+
+void Decoder::feed(const char* data, std::size_t n)
+{
+    // Drop what was consumed before growing, so the buffer stays one chunk big.
+    if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+    }
+    buf_.append(data, n);
+}
+
+bool Decoder::next(Record& r)
+{
+    if (buf_.size() - pos_ < 5)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(buf_.data() + pos_);
+    Tag tag = Tag(p[0]);
+    switch (tag) {
+    case Tag::Hello:
+    case Tag::Object:
+    case Tag::Row:
+    case Tag::End:
+    case Tag::Error: break;
+    default: throw FormatError("unknown record tag");
+    }
+    std::uint32_t n = std::uint32_t(p[1]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]) << 16
+        | std::uint32_t(p[4]) << 24;
+    if (n > kMaxPayload)
+        throw FormatError("record too long");
+    if (buf_.size() - pos_ - 5 < n)
+        return false;
+    r.tag = tag;
+    r.payload = std::string_view(buf_.data() + pos_ + 5, n);
+    pos_ += 5 + n;
+    return true;
+}
+
+void parseHello(std::string_view payload)
+{
+    if (payload.size() != 5 || payload.substr(0, 4) != std::string_view(kMagic, 4))
+        throw FormatError("bad hello");
+    if (std::uint8_t(payload[4]) != kVersion)
+        throw FormatError("wrong stream version");
+}
+
+ObjectInfo parseObject(std::string_view payload)
+{
+    Cursor c(payload);
+    ObjectInfo o;
+    o.name = std::string(c.bytes());
+    std::uint8_t t = c.byte();
+    if (t > std::uint8_t(ObjectType::SystemTable))
+        throw FormatError("bad object type");
+    o.type = ObjectType(t);
+    o.objectId = std::int32_t(unzigzag(c.varint()));
+    std::uint64_t n = c.varint();
+    if (n > payload.size())
+        throw FormatError("bad column count");
+    o.columns.resize(std::size_t(n));
+    for (ColumnInfo& col : o.columns) {
+        col.name = std::string(c.bytes());
+        col.type = int(unzigzag(c.varint()));
+        col.size = int(unzigzag(c.varint()));
+        col.precision = int(unzigzag(c.varint()));
+        col.scale = int(unzigzag(c.varint()));
+        std::uint8_t f = c.byte();
+        col.required = f & 1;
+        col.autoNumber = f & 2;
+    }
+    c.expectEnd();
+    return o;
+}
+
+void parseRow(std::string_view payload, Row& row)
+{
+    Cursor c(payload);
+    std::uint64_t n = c.varint();
+    if (n > payload.size())
+        throw FormatError("bad value count");
+    row.resize(std::size_t(n));
+    for (Value& v : row) {
+        std::uint8_t k = c.byte();
+        v.kind = Kind(k);
+        switch (v.kind) {
+        case Kind::Null: break;
+        case Kind::Bool:
+        case Kind::Int:
+        case Kind::Currency: v.i = unzigzag(c.varint()); break;
+        case Kind::Single:
+        case Kind::Double:
+        case Kind::DateTime: v.d = c.real(); break;
+        case Kind::Text:
+        case Kind::Binary:
+        case Kind::Guid:
+        case Kind::Decimal: {
+            std::string_view b = c.bytes();
+            v.bytes.assign(b.data(), b.size());
+            break;
+        }
+        default: throw FormatError("bad value kind");
+        }
+    }
+    c.expectEnd();
+}
+
+std::uint64_t parseEnd(std::string_view payload)
+{
+    Cursor c(payload);
+    std::uint64_t n = c.varint();
+    c.expectEnd();
+    return n;
+}
+
+ErrorCode parseError(std::string_view payload, std::string& detail)
+{
+    Cursor c(payload);
+    std::uint8_t code = c.byte();
+    detail = std::string(c.bytes());
+    c.expectEnd();
+    return ErrorCode(code);
+}
+
+} // namespace sorvane::wire
