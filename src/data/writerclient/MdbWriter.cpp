@@ -1,0 +1,276 @@
+#include "data/writerclient/MdbWriter.h"
+
+#include "data/core/DataError.h"
+#include "jetfile/ChangeSetWire.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sorvane::data {
+
+namespace cw = jetfile::changewire;
+
+namespace {
+
+QString named(const QString& path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { reset(); }
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+int high(int fd)
+{
+    const int h = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return h;
+}
+
+bool sameFile(const QString& path, int fd)
+{
+    struct stat a {
+    }, b{};
+    return ::stat(QFile::encodeName(path).constData(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+QString outcomeMessage(cw::ErrorCode code, const std::string& detail, const QString& path)
+{
+    const QString d = QString::fromStdString(detail);
+    switch (code) {
+    case cw::ErrorCode::Refused: return QStringLiteral("%1。文件 %2 未被修改").arg(d, named(path));
+    case cw::ErrorCode::Damaged:
+        return QStringLiteral("文件 %1 的结构已损坏，无法写入，文件未被修改（%2）").arg(named(path), d);
+    case cw::ErrorCode::NoSpace: return QStringLiteral("磁盘空间不足，无法写入文件 %1，文件未被修改").arg(named(path));
+    case cw::ErrorCode::NotWritable:
+        return QStringLiteral("文件 %1 或它所在的文件夹不可写，文件未被修改").arg(named(path));
+    case cw::ErrorCode::FileChanged:
+        return QStringLiteral("文件 %1 在读取之后被替换或移动了，文件未被修改，请重新执行").arg(named(path));
+    case cw::ErrorCode::OutOfMemory: return QStringLiteral("写入文件 %1 时内存不足，文件未被修改").arg(named(path));
+    default: return QStringLiteral("写入文件 %1 失败，文件未被修改（%2）").arg(named(path), d);
+    }
+}
+
+} // namespace
+
+QString MdbWriter::writerExecutable()
+{
+    const QString name = QStringLiteral("sorvane-mdbwriter");
+    const QString dir = qEnvironmentVariable("SORVANE_READER_DIR");
+    if (!dir.isEmpty())
+        return QDir(dir).filePath(name);
+    if (QCoreApplication::instance())
+        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()).filePath(name);
+}
+
+jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::ChangeSet& changes)
+{
+    const QString path = QFileInfo(lock.path()).absoluteFilePath();
+    lock.checkSameFile();
+    const QByteArray exe = QFile::encodeName(writerExecutable());
+    if (::access(exe.constData(), X_OK) != 0)
+        throw DataError(QStringLiteral("找不到写入程序 %1").arg(named(writerExecutable())));
+
+    // The copy is made in the file's own folder, so the rename is atomic.
+    const QFileInfo info(path);
+    QByteArray tempName = QFile::encodeName(info.dir().filePath(QStringLiteral(".~%1.XXXXXX").arg(info.fileName())));
+    Fd temp;
+    temp.fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (temp.fd < 0) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            throw DataError(QStringLiteral("磁盘空间不足，无法写入文件 %1，文件未被修改").arg(named(path)));
+        throw DataError(QStringLiteral("文件 %1 所在的文件夹不可写，文件未被修改").arg(named(path)));
+    }
+    bool committed = false;
+    auto cleanup = [&] {
+        // Only our own copy is removed: the name must still be that file.
+        if (!committed && sameFile(QFile::decodeName(tempName), temp.fd))
+            ::unlink(tempName.constData());
+    };
+
+    int inPipe[2], outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+        cleanup();
+        throw DataError(QStringLiteral("无法启动写入程序：无法创建管道"));
+    }
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        ::close(inPipe[0]);
+        ::close(inPipe[1]);
+        cleanup();
+        throw DataError(QStringLiteral("无法启动写入程序：无法创建管道"));
+    }
+    Fd toChild, fromChild, childIn, childOut, childDb, childTemp;
+    toChild.fd = inPipe[1];
+    fromChild.fd = outPipe[0];
+    childIn.fd = high(inPipe[0]);
+    childOut.fd = high(outPipe[1]);
+    childDb.fd = ::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 10);
+    childTemp.fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 10);
+
+    std::vector<std::string> args = {exe.toStdString(), std::to_string(limits_.memoryBytes),
+                                     QFile::encodeName(path).toStdString(), tempName.toStdString()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, childIn.fd, 0);
+    posix_spawn_file_actions_adddup2(&fa, childOut.fd, 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, childDb.fd, 3);
+    posix_spawn_file_actions_adddup2(&fa, childTemp.fd, 4);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&fa, 5);
+#endif
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const bool fdsOk = childIn.fd >= 0 && childOut.fd >= 0 && childDb.fd >= 0 && childTemp.fd >= 0;
+    const int rc = fdsOk ? posix_spawn(&pid, exe.constData(), &fa, &attr, argv.data(), environ) : EBADF;
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    childIn.reset();
+    childOut.reset();
+    childDb.reset();
+    childTemp.reset();
+    if (rc != 0) {
+        cleanup();
+        throw DataError(QStringLiteral("无法启动写入程序 %1").arg(named(writerExecutable())));
+    }
+
+    std::string request;
+    for (const jetfile::TableChanges& t : changes.tables)
+        cw::appendRecord(request, cw::Tag::Table, cw::encodeTable(t));
+    cw::appendRecord(request, cw::Tag::End, {});
+
+    // The writer reads its whole change set before it writes a byte, so the
+    // request goes first; then its answer, with silence bounded in time.
+    using Clock = std::chrono::steady_clock;
+    std::string answer;
+    std::size_t sent = 0;
+    bool killed = false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
+    ::signal(SIGPIPE, SIG_IGN);
+    char chunk[1 << 16];
+    while (fromChild.fd >= 0) {
+        if (Clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        pollfd fds[2];
+        nfds_t n = 0;
+        int outAt = -1, inAt = -1;
+        fds[n] = {fromChild.fd, POLLIN, 0};
+        outAt = int(n++);
+        if (toChild.fd >= 0) {
+            fds[n] = {toChild.fd, POLLOUT, 0};
+            inAt = int(n++);
+        }
+        const int waitMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count())
+            + 1;
+        if (::poll(fds, n, waitMs) < 0) {
+            if (errno == EINTR)
+                continue;
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (inAt >= 0 && fds[inAt].revents) {
+            const ssize_t put = ::write(toChild.fd, request.data() + sent,
+                                        std::min<std::size_t>(request.size() - sent, 1 << 20));
+            if (put > 0) {
+                sent += std::size_t(put);
+                deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
+            }
+            if (put < 0 && errno != EINTR && errno != EAGAIN)
+                toChild.reset();
+            if (sent == request.size())
+                toChild.reset();
+        }
+        if (fds[outAt].revents) {
+            const ssize_t got = ::read(fromChild.fd, chunk, sizeof chunk);
+            if (got > 0) {
+                answer.append(chunk, std::size_t(got));
+                deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
+            } else if (got == 0 || errno != EINTR) {
+                fromChild.reset();
+            }
+        }
+    }
+    toChild.reset();
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+
+    jetfile::ChangeResult result;
+    bool prepared = false, done = false;
+    cw::ErrorCode code = cw::ErrorCode::Internal;
+    std::string detail;
+    bool error = false;
+    try {
+        std::size_t pos = 0;
+        cw::Tag tag;
+        std::string_view payload;
+        while (cw::nextRecord(answer, pos, tag, payload)) {
+            if (tag == cw::Tag::Result && !prepared)
+                result.tables.push_back(cw::decodeResult(payload));
+            else if (tag == cw::Tag::Prepared)
+                prepared = true;
+            else if (tag == cw::Tag::End && prepared)
+                done = true;
+            else if (tag == cw::Tag::Error) {
+                error = true;
+                code = cw::decodeError(payload, detail);
+            }
+        }
+    } catch (const cw::FormatError&) {
+        prepared = done = false;
+    }
+    // The copy is in place exactly when the path names it now: a writer that
+    // died after its rename still committed.
+    committed = prepared && sameFile(path, temp.fd);
+    cleanup();
+    if (committed)
+        return result;
+    if (error)
+        throw DataError(outcomeMessage(code, detail, path));
+    if (killed)
+        throw DataError(QStringLiteral("写入文件 %1 超时，写入程序已被终止，文件未被修改").arg(named(path)));
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        throw DataError(QStringLiteral("写入程序被终止（可能是内存不足），文件 %1 未被修改").arg(named(path)));
+    (void)done;
+    throw DataError(QStringLiteral("写入程序意外终止，文件 %1 未被修改").arg(named(path)));
+}
+
+} // namespace sorvane::data
