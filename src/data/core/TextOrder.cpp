@@ -134,7 +134,7 @@ inline int compareFolded(P pa, P ea, P pb, P eb, Next next)
 
 } // namespace
 
-int compareUtf8(const char* a, int na, const char* b, int nb)
+int compareUtf8(const char* a, int na, const char* b, int nb) noexcept
 {
     auto pa = reinterpret_cast<const unsigned char*>(a);
     auto pb = reinterpret_cast<const unsigned char*>(b);
@@ -153,7 +153,7 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
     });
 }
 
-int compareText(const QString& a, const QString& b)
+int compareText(const QString& a, const QString& b) noexcept
 {
     const qsizetype na = a.size(), nb = b.size();
     const QChar* pa = a.constData();

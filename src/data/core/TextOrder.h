@@ -9,10 +9,10 @@
 
 namespace sorvane::data {
 
-// -1, 0 or 1.
-int compareText(const QString& a, const QString& b);
+// -1, 0 or 1. Allocates nothing, so SQL's collation can call it safely.
+int compareText(const QString& a, const QString& b) noexcept;
 // The same order on UTF-8 text, as the JETTEXT collation receives it.
-int compareUtf8(const char* a, int na, const char* b, int nb);
+int compareUtf8(const char* a, int na, const char* b, int nb) noexcept;
 // Rank of each text in ascending order; texts that compare equal share one.
 std::vector<std::int32_t> rankTexts(const std::vector<QString>& texts);
 

@@ -193,13 +193,6 @@ void pickFinal(sqlite3_context* ctx)
     s->value = nullptr;
 }
 
-void addAggregate(sqlite3* db, const char* name, void (*step)(sqlite3_context*, int, sqlite3_value**),
-                  void (*final)(sqlite3_context*))
-{
-    sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                               step, final, nullptr);
-}
-
 } // namespace
 
 void registerAggregates(sqlite3* db)

@@ -1,3 +1,4 @@
+#include "data/core/DataError.h"
 #include "data/core/TextOrder.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/JetSql.h"
@@ -8,7 +9,9 @@ namespace sorvane::data::jetsql {
 
 namespace {
 
-int jetTextCollation(void*, int na, const void* a, int nb, const void* b)
+// A collation has no way to report a failure; the text order allocates
+// nothing and never throws.
+int jetTextCollation(void*, int na, const void* a, int nb, const void* b) noexcept
 {
     return compareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
 }
@@ -23,7 +26,8 @@ void registerFunctions(sqlite3* db)
     // quoted name that matches no column for a string and return wrong rows.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, jetTextCollation, nullptr);
+    if (sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, jetTextCollation, nullptr) != SQLITE_OK)
+        throw DataError(QStringLiteral("无法为查询注册文本排序规则"));
     registerOperators(db);
     registerLike(db);
     registerTextFunctions(db);

@@ -1,18 +1,90 @@
 #include "data/jetsql/Values.h"
 
+#include "data/core/DataError.h"
 #include "data/jetsql/DateText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace sorvane::data::jetsql {
+
+void reportFailure(sqlite3_context* ctx) noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        // A DataError's what() is its message in UTF-8: nothing to allocate here.
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "函数内部错误", -1);
+    }
+}
+
+namespace {
+
+struct Aggregate {
+    ScalarFn step;
+    FinalFn final;
+};
+
+void guardedScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
+{
+    try {
+        (*static_cast<ScalarFn*>(sqlite3_user_data(ctx)))(ctx, argc, argv);
+    } catch (...) {
+        reportFailure(ctx);
+    }
+}
+
+void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
+{
+    try {
+        static_cast<Aggregate*>(sqlite3_user_data(ctx))->step(ctx, argc, argv);
+    } catch (...) {
+        reportFailure(ctx);
+    }
+}
+
+void guardedFinal(sqlite3_context* ctx) noexcept
+{
+    try {
+        static_cast<Aggregate*>(sqlite3_user_data(ctx))->final(ctx);
+    } catch (...) {
+        reportFailure(ctx);
+    }
+}
+
+void registered(int rc, const char* name)
+{
+    if (rc != SQLITE_OK)
+        throw DataError(QStringLiteral("无法为查询注册函数 %1").arg(QString::fromLatin1(name)));
+}
+
+} // namespace
 
 void addScalar(sqlite3* db, const char* name, int args, ScalarFn fn, bool deterministic)
 {
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(db, name, args, flags, nullptr, fn, nullptr, nullptr, nullptr);
+    // SQLite owns the copy from here on, also when the registration fails.
+    auto* held = new ScalarFn(fn);
+    registered(sqlite3_create_function_v2(db, name, args, flags, held, guardedScalar, nullptr, nullptr,
+                                          [](void* p) { delete static_cast<ScalarFn*>(p); }),
+               name);
+}
+
+void addAggregate(sqlite3* db, const char* name, ScalarFn step, FinalFn final)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
+    auto* held = new Aggregate{step, final};
+    registered(sqlite3_create_function_v2(db, name, 1, flags, held, nullptr, guardedStep, guardedFinal,
+                                          [](void* p) { delete static_cast<Aggregate*>(p); }),
+               name);
 }
 
 QString text(sqlite3_value* v)

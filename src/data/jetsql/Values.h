@@ -10,10 +10,18 @@
 namespace sorvane::data::jetsql {
 
 using ScalarFn = void (*)(sqlite3_context*, int, sqlite3_value**);
+using FinalFn = void (*)(sqlite3_context*);
 
 // Registration helpers; every function is UTF-8 and, unless volatile,
 // deterministic. All are innocuous: views over the file may call them.
+// SQLite calls each through a guard: whatever the function throws becomes the
+// call's error (running out of memory SQLite's own), so no exception ever
+// unwinds through sqlite3_step. Throws DataError when SQLite refuses one.
 void addScalar(sqlite3* db, const char* name, int args, ScalarFn fn, bool deterministic = true);
+void addAggregate(sqlite3* db, const char* name, ScalarFn step, FinalFn final);
+
+// What the guard does with the exception being handled: the call's error.
+void reportFailure(sqlite3_context* ctx) noexcept;
 
 inline bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 QString text(sqlite3_value* v);

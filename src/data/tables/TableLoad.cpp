@@ -65,27 +65,28 @@ void copy(const wire::Value& from, wire::Value& to)
     }
 }
 
-void bind(sqlite3_stmt* st, int p, const wire::Value& v)
+// SQLite's result code of the bind.
+int bind(sqlite3_stmt* st, int p, const wire::Value& v)
 {
     using wire::Kind;
     switch (v.kind) {
-    case Kind::Null: sqlite3_bind_null(st, p); break;
-    case Kind::Bool: sqlite3_bind_int(st, p, v.i ? -1 : 0); break;
-    case Kind::Int: sqlite3_bind_int64(st, p, v.i); break;
+    case Kind::Null: return sqlite3_bind_null(st, p);
+    case Kind::Bool: return sqlite3_bind_int(st, p, v.i ? -1 : 0);
+    case Kind::Int: return sqlite3_bind_int64(st, p, v.i);
     case Kind::Single:
-    case Kind::Double: sqlite3_bind_double(st, p, v.d); break;
+    case Kind::Double: return sqlite3_bind_double(st, p, v.d);
     // Division by an exact 10000 is correctly rounded: the nearest double
     // to the stored decimal.
-    case Kind::Currency: sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0); break;
+    case Kind::Currency: return sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0);
     case Kind::DateTime: // copy() made the text
     case Kind::Text:
     case Kind::Guid:
         // The rows outlive their statement's step: no copy by SQLite.
-        sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-        break;
-    case Kind::Binary: sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC); break;
-    case Kind::Decimal: sqlite3_bind_double(st, p, std::strtod(v.bytes.c_str(), nullptr)); break;
+        return sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+    case Kind::Binary: return sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+    case Kind::Decimal: return sqlite3_bind_double(st, p, std::strtod(v.bytes.c_str(), nullptr));
     }
+    return SQLITE_MISUSE;
 }
 
 struct Batch {
@@ -120,7 +121,8 @@ private:
     void bindRow(sqlite3_stmt* st, int first, const wire::Row& values)
     {
         for (int i = 0; i < columns_; ++i)
-            bind(st, first + i + 1, values[i]);
+            if (bind(st, first + i + 1, values[i]) != SQLITE_OK)
+                sqlite::fail(db_);
     }
     void step(sqlite3_stmt* st)
     {
