@@ -98,7 +98,7 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
         // Nothing of a failed load survives: the connection (and its reader)
         // is closed before the error goes on.
         Connection->close();
-        dialogs.information(QStringLiteral("数据库连接失败\r\n") + failureText(e));
+        dialogs.information(QStringLiteral("数据库连接失败\r\n") + sorvane::dialogs::failureText(e));
         throw;
     }
 }

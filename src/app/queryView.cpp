@@ -139,7 +139,7 @@ int TViewForm::ExecuteSql()
     } catch (const std::exception& e) {
         Query->close();
         result = 0;
-        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + failureText(e));
+        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + sorvane::dialogs::failureText(e));
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "grid/YDBgrid.h"
 
 #include "data/core/DataError.h"
+#include "dialogs/ErrorBoundary.h"
 #include "grid/ColumnWidths.h"
 #include "grid/FrozenColumns.h"
 #include "grid/GridFonts.h"
@@ -157,17 +158,7 @@ TYDBgrid::~TYDBgrid() { delete GridMenu; }
 
 void TYDBgrid::setDialogs(dialogs::Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &dialogs::defaultDialogs(); }
 
-void TYDBgrid::guarded(const std::function<void()>& command)
-{
-    // Qt carries no exception through its event loop: this is the top level.
-    try {
-        command();
-    } catch (const DataError& e) {
-        dialogs_->error(e.message());
-    } catch (const std::exception& e) {
-        dialogs_->error(QString::fromUtf8(e.what()));
-    }
-}
+void TYDBgrid::guarded(const std::function<void()>& command) { dialogs::runGuarded(*dialogs_, command); }
 
 // --- data set -------------------------------------------------------------------
 

@@ -1,4 +1,7 @@
 #include "dialogs/Dialogs.h"
+#include "data/core/DataError.h"
+#include "dialogs/ErrorBoundary.h"
+#include "dialogs/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +11,34 @@
 #include <gtest/gtest.h>
 
 using sorvane::dialogs::QtDialogs;
+using sorvane::dialogs::runGuarded;
+using sorvane::dialogs::ScriptedDialogs;
+
+TEST(ErrorBoundary, ReportsWhateverTheHandlerThrowsInTheErrorBox)
+{
+    ScriptedDialogs dialogs;
+    runGuarded(dialogs, [] { throw sorvane::data::DataError(QStringLiteral("找不到表或查询“X”")); });
+    runGuarded(dialogs, [] { throw std::runtime_error("读取失败"); });
+    runGuarded(dialogs, [] { throw 42; });
+    runGuarded(dialogs, [] {});
+    EXPECT_EQ(dialogs.errors, (QStringList{"找不到表或查询“X”", "读取失败", "发生未知错误"}));
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+}
+
+// A box that cannot be shown ends the failure there: nothing leaves the
+// boundary into the event loop.
+TEST(ErrorBoundary, AFailingErrorBoxDoesNotEscape)
+{
+    struct Refusing final : sorvane::dialogs::Dialogs {
+        void information(const QString&) override {}
+        void error(const QString&) override { throw std::bad_alloc(); }
+        sorvane::dialogs::Answer confirm(const QString&) override { return sorvane::dialogs::Answer::Cancel; }
+        std::optional<QString> openFileName(const QString&, const QString&) override { return std::nullopt; }
+        std::optional<QString> saveFileName(const QString&, const QString&) override { return std::nullopt; }
+        int exec(QDialog&) override { return 0; }
+    } refusing;
+    EXPECT_NO_THROW(runGuarded(refusing, [] { throw std::runtime_error("x"); }));
+}
 
 TEST(QtDialogs, WindowActiveBeforeABoxIsActiveAgainAfterIt)
 {
