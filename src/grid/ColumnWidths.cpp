@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,24 @@ int widestInRows(const data::DataSet& ds, int field, const QFont& font, const Di
     return widest;
 }
 
+// Joins every thread started, on every way out of the scope: a thread left
+// joinable when its std::thread is destroyed would end the program.
+class JoinAll {
+public:
+    explicit JoinAll(std::vector<std::thread>& pool) : pool_(pool) {}
+    ~JoinAll()
+    {
+        for (std::thread& t : pool_)
+            if (t.joinable())
+                t.join();
+    }
+    JoinAll(const JoinAll&) = delete;
+    JoinAll& operator=(const JoinAll&) = delete;
+
+private:
+    std::vector<std::thread>& pool_;
+};
+
 } // namespace
 
 int widestEditText(const data::DataSet& ds, int field, const QFont& font)
@@ -146,21 +165,28 @@ int widestEditText(const data::DataSet& ds, int field, const QFont& font)
 
     std::vector<int> widest(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t) {
-        const int from = int(qint64(rows) * t / threads);
-        const int to = int(qint64(rows) * (t + 1) / threads);
-        pool.emplace_back([&, t, from, to] {
+    const auto measure = [&](int t) {
+        try {
+            const int from = int(qint64(rows) * t / threads);
+            const int to = int(qint64(rows) * (t + 1) / threads);
+            widest[size_t(t)] = widestInRows(ds, field, font, classes, from, to);
+        } catch (...) {
+            failures[size_t(t)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        pool.reserve(size_t(threads) - 1);
+        const JoinAll joined(pool);
+        for (int t = 1; t < threads; ++t) {
             try {
-                widest[size_t(t)] = widestInRows(ds, field, font, classes, from, to);
-            } catch (...) {
-                failures[size_t(t)] = std::current_exception();
+                pool.emplace_back(measure, t);
+            } catch (const std::system_error&) {
+                measure(t); // no thread to be had: this one measures the part itself
             }
-        });
+        }
+        measure(0);
     }
-    for (std::thread& th : pool)
-        th.join();
     for (const auto& f : failures)
         if (f)
             std::rethrow_exception(f);
