@@ -74,6 +74,7 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
 {
     initResources();
     ui_->setupUi(this);
+    central_.reset(centralWidget());
     move(341, 287); // the form's place on the screen; uic sets only the size
     // The program's icon, on the application so that the query windows (whose
     // system-menu button sits in the menu bar when maximised) show it too
@@ -173,12 +174,7 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     FormCreate();
 }
 
-TmainForm::~TmainForm()
-{
-    // The query windows refer to the databases: they go first.
-    for (QMdiSubWindow* w : MdiArea->subWindowList())
-        delete w;
-}
+TmainForm::~TmainForm() = default;
 
 void TmainForm::wireCommands()
 {
@@ -212,14 +208,14 @@ void TmainForm::wireCommands()
             [this](const QPoint& pos) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos)); });
 }
 
-void TmainForm::RunGuarded(const std::function<void()>& handler) { runGuarded(dialogs_, handler); }
+void TmainForm::RunGuarded(const std::function<void()>& handler) { sorvane::dialogs::runGuarded(dialogs_, handler); }
 
 void TmainForm::FormCreate()
 {
     ConnectionInfos.clear();
     // One table for the process; a second frame (as in tests) shares it.
     if (!SQLKeyWordTable)
-        SQLKeyWordTable = new TSQLKeyWords;
+        SQLKeyWordTable = std::make_unique<TSQLKeyWords>();
     UntitledCount = 0;
 }
 

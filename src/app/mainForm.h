@@ -138,4 +138,7 @@ private:
     void wireCommands();
     sorvane::dialogs::Dialogs& dialogs_;
     std::unique_ptr<Ui::mainForm> ui_;
+    // The tree and the MDI area with the query windows, declared after
+    // ConnectionInfos so that they go first: the windows refer to the databases.
+    std::unique_ptr<QWidget> central_;
 };

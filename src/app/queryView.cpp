@@ -27,9 +27,9 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName, sorva
     // 1. The form description: editor, splitter, grid; the completion list
     //    lies above both, in the client's coordinates.
     setObjectName(QStringLiteral("ViewForm"));
-    client_ = new QWidget(this);
-    ui_->setupUi(client_);
-    setWidget(client_);
+    client_.reset(new QWidget(this));
+    ui_->setupUi(client_.get());
+    setWidget(client_.get());
     SqlEdit = ui_->SqlEdit;
     Splitter1 = ui_->Splitter1;
     DBGrid = ui_->DBGrid;
@@ -53,7 +53,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName, sorva
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({113, 287});
 
-    ListBox1 = new QListView(client_);
+    ListBox1 = new QListView(client_.get());
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("补全列表"));
     ListBox1->setGeometry(192, 128, 249, 145);
@@ -93,11 +93,7 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName, sorva
     }
 }
 
-TViewForm::~TViewForm()
-{
-    // The grid goes with the client widget; it must not outlive its data set.
-    delete client_;
-}
+TViewForm::~TViewForm() = default;
 
 TViewForm* TViewForm::CreateForTable(TConnectionInfo* database, const QString& tableName, const QString& windowName,
                                      sorvane::dialogs::Dialogs& dialogs, QWidget* parent)

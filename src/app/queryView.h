@@ -96,7 +96,7 @@ public:
     bool Modified = false;
 
     sorvane::dialogs::Dialogs& dialogs() const { return dialogs_; }
-    QWidget* client() const { return client_; } // ListBox1's coordinate space
+    QWidget* client() const { return client_.get(); } // ListBox1's coordinate space
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +105,8 @@ protected:
 private:
     sorvane::dialogs::Dialogs& dialogs_;
     std::unique_ptr<Ui::ViewForm> ui_;
-    QWidget* client_ = nullptr;
+    // The editor, the grid and the list, declared after Query so that they go
+    // first: the grid never outlives the data set it shows.
+    std::unique_ptr<QWidget> client_;
     WheelPaging::Registration wheelHook_;
 };

@@ -1,6 +1,6 @@
 #include "app/sqlKeywords.h"
 
-TSQLKeyWords* SQLKeyWordTable = nullptr;
+std::unique_ptr<TSQLKeyWords> SQLKeyWordTable;
 
 namespace {
 // The order is the table's own (not alphabetical); readers sort their copies.

@@ -2,6 +2,7 @@
 // The fixed vocabulary of SQL words that completion offers beside a loaded
 // database's table and column names.
 #include <QStringList>
+#include <memory>
 
 class TSQLKeyWords {
 public:
@@ -12,4 +13,4 @@ public:
 
 // The one table of the process. Set by the main window while it is created
 // and kept until the process ends.
-extern TSQLKeyWords* SQLKeyWordTable;
+extern std::unique_ptr<TSQLKeyWords> SQLKeyWordTable;

@@ -154,7 +154,7 @@ TYDBgrid::TYDBgrid(QWidget* parent)
     layoutColumns();
 }
 
-TYDBgrid::~TYDBgrid() { delete GridMenu; }
+TYDBgrid::~TYDBgrid() = default;
 
 void TYDBgrid::setDialogs(dialogs::Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &dialogs::defaultDialogs(); }
 
@@ -563,7 +563,7 @@ void TYDBgrid::SetGoPoupMenu(bool value)
     if (value) {
         if (GridMenu)
             return;
-        GridMenu = new QMenu;
+        GridMenu = new QMenu(this); // a pop-up of the grid, freed with it
         GridMenu->setAccessibleName(QStringLiteral("表格菜单"));
         const auto item = [this](const QString& caption, void (TYDBgrid::*command)()) {
             QAction* a = GridMenu->addAction(caption);

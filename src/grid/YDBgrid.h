@@ -107,7 +107,7 @@ public:
     void setFixedCols(int count);
 
     // --- the pop-up menu -------------------------------------------------------
-    QMenu* GridMenu = nullptr; // owned by the grid while it exists
+    QMenu* GridMenu = nullptr; // a child of the grid while it exists
     QAction* CopyItem = nullptr;
     QAction* CopyRowsItem = nullptr;
     QAction* AutoSizeItem = nullptr;

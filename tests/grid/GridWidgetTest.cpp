@@ -81,6 +81,7 @@ TEST(GridMenu, NoneUntilAssignedThenOneWithFiveItems)
     grid.setGoPoupMenu(true);
     QMenu* menu = grid.GridMenu;
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), &grid) << "the grid owns its menu";
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
