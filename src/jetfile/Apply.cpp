@@ -97,6 +97,7 @@ private:
     std::unique_ptr<TableIndexes> indexes_;
     std::set<std::uint32_t> ownedSet_;
     std::map<std::uint32_t, std::vector<SlotContent>> edits_;
+    std::map<std::uint32_t, bool> roomBefore_; // whether a page had room before this change
     std::uint32_t recent_ = 0;
     std::uint32_t autoNumber_ = 0;
     std::vector<std::uint32_t> freeCandidates_;
@@ -120,8 +121,12 @@ TableApplier::Target TableApplier::resolve(RowPointer p)
 std::vector<SlotContent>& TableApplier::slots(std::uint32_t page)
 {
     auto it = edits_.find(page);
-    if (it == edits_.end())
-        it = edits_.emplace(page, readSlots(store_.page(page), f_)).first;
+    if (it == edits_.end()) {
+        const ConstBytes p = store_.page(page);
+        std::vector<SlotContent> current = readSlots(p, f_);
+        roomBefore_[page] = current.size() < std::size_t(kMaxRowsPerPage) && freeSpace(p, f_) >= kUsefulFreeSpace;
+        it = edits_.emplace(page, std::move(current)).first;
+    }
     return it->second;
 }
 
@@ -324,14 +329,18 @@ TableResult TableApplier::run(const TableChanges& ch)
         indexes_->apply(removed, added);
     }
 
-    // Pages written, the maps of free space following them.
+    // A page joins the map of free space when a change gives it room it did
+    // not have, and leaves it when it fills up; a page whose room did not
+    // change keeps what the map says (an update in place never grows it).
     for (auto& [page, s] : edits_) {
+        const auto before = roomBefore_.find(page);
+        const bool hadRoom = before != roomBefore_.end() && before->second;
         writeSlots(store_.writablePage(page), f_, s);
         const bool room = s.size() < std::size_t(kMaxRowsPerPage)
             && freeSpace(store_.page(page), f_) >= kUsefulFreeSpace;
-        if (room)
+        if (room && !hadRoom)
             free_.add(page);
-        else
+        else if (!room)
             free_.remove(page);
     }
     const std::int64_t rows = std::int64_t(table_.rowCount) + std::int64_t(insertRows.size())
