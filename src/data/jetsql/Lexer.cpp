@@ -39,18 +39,6 @@ std::vector<Token> tokenize(const QString& sql)
             ++i;
             continue;
         }
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
-            if (close < 0)
-                throw DataError(QStringLiteral("SQL 语句中的注释没有结束：“%1”").arg(excerpt(sql, i)));
-            i = close + 2;
-            continue;
-        }
         Token t;
         t.pos = i;
         if (c == u'\'' || c == u'"') {

@@ -26,8 +26,9 @@ struct Token {
     bool isSymbol(const char* s) const;
 };
 
-// Throws DataError on an unterminated string, [name] or #date#. Comments
-// (-- to end of line, /* ... */) are skipped. The last token is End.
+// Throws DataError on an unterminated string, [name] or #date#. Jet SQL has
+// no comments: "--" is two minus signs and "/*" a division sign and a star,
+// read as Jet reads them. The last token is End.
 std::vector<Token> tokenize(const QString& sql);
 
 } // namespace sorvane::data::jetsql

@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Writes, Refused, ::testing::ValuesIn(kWrites));
 const Case kMistakes[] = {
     {"", "SQL 语句为空"},
     {"   \n\t ", "SQL 语句为空"},
-    {"-- nothing\n/* at all */", "SQL 语句为空"},
+    // Jet has no comments: these are operators where a statement should begin
+    {"-- nothing", "只能执行 SELECT 查询"},
+    {"/* nothing */", "只能执行 SELECT 查询"},
+    {"SELECT id FROM Customers /* all */", "语法错误，位于“/* all */”"},
+    {"SELECT id FROM Customers WHERE id = 1 ; -- done", "一次只能执行一条 SQL 语句"},
     {";", "SQL 语句为空"},
     {"PARAMETERS [n] Long; SELECT * FROM Customers WHERE id = [n]", "PARAMETERS"},
     {"SELECT * FROM Customers WHERE id = ?", "参数"},
@@ -90,11 +94,11 @@ const Case kMistakes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Mistakes, Refused, ::testing::ValuesIn(kMistakes));
 
-TEST(Statement, TakesATrailingSemicolonAndComments)
+TEST(Statement, TakesATrailingSemicolon)
 {
     TestDb db;
     sorvane::test::loadSampleTables(db);
-    EXPECT_EQ(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id = 1 ; -- done")).size(), 1u);
+    EXPECT_EQ(db.jet(QStringLiteral("SELECT id FROM Customers WHERE id = 1 ; ")).size(), 1u);
 }
 
 TEST(Statement, CannotReachSqlitesOwnFunctionsOrFiles)

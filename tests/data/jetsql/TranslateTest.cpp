@@ -137,8 +137,9 @@ const Case kCases[] = {
     {"SELECT name FROM Customers WHERE UCase(name) = 'bob'", "bob"},
     // WITH OWNERACCESS OPTION only concerns permissions
     {"SELECT id FROM Customers WHERE id = 1 WITH OWNERACCESS OPTION", "1"},
-    // comments
-    {"-- the first customer\nSELECT id /* just it */ FROM Customers WHERE id = 1", "1"},
+    // no comments in Jet: -- is minus minus, the alias, FROM and WHERE stay
+    {"SELECT 10--2 AS x FROM Customers WHERE id = 1", "12"},
+    {"SELECT 10 - -2 -- 3 AS x FROM Customers WHERE id = 1", "15"},
     // a condition as a value is -1 for True, 0 for False, Null for unknown
     {"SELECT 1 < 2, 1 = 2, NOT (1 = 2), Null IS NULL, 2 BETWEEN 1 AND 3, 1 IN (1, 2), 'a' LIKE 'A',"
      " EXISTS (SELECT * FROM Orders)",
@@ -252,6 +253,10 @@ TEST(Translate, NamesComputedColumnsAsJetDoes)
     QStringList columns;
     db.jet(QStringLiteral("SELECT id, name AS who, id * 2, Count(*) FROM Customers GROUP BY id, name"), &columns);
     EXPECT_EQ(columns, (QStringList{"id", "who", "Expr1000", "Expr1001"}));
+    // "--" is no comment that would swallow the alias and the rest
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT 10--2 AS x FROM Customers WHERE id < 3"), &columns)),
+              QStringLiteral("12;12"));
+    EXPECT_EQ(columns, (QStringList{"x"}));
 }
 
 TEST(Translate, ListsTheTablesReadOnceInOrderOfMention)
