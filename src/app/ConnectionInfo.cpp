@@ -48,7 +48,10 @@ private:
 
 } // namespace
 
-QString upperName(const QString& name) { return QLocale::system().toUpper(name); }
+// Unicode's upper-casing, the same on every machine: a to z always become A
+// to Z (a Turkish locale would make "i" a dotted capital İ, and the name
+// would then match no name of the file).
+QString upperName(const QString& name) { return name.toUpper(); }
 
 int compareNames(const QString& a, const QString& b) { return nameCollator().compare(a, b); }
 

@@ -54,7 +54,7 @@ QString nextWord(const QString& word, const QString& typed)
     } else {
         // Each character on its own, as it arrives: the word need not spell
         // the text when the locale folds a character into several.
-        next += QLocale::system().toUpper(typed);
+        next += typed.toUpper(); // as the vocabulary's names are upper-cased
     }
     return trimmedOfControls(next);
 }

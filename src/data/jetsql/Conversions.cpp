@@ -1,6 +1,7 @@
 // Val, Str, the C... conversions, IsNumeric and IsDate. The conversions to
 // whole numbers round half to even, as Jet does, and refuse values outside
 // their type; converting Null is an error (Jet's "invalid use of Null").
+#include "data/core/NumberText.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/Values.h"
@@ -158,9 +159,8 @@ void csng(sqlite3_context* ctx, int, sqlite3_value** a)
     if (std::fabs(*d) > 3.402823466e38)
         return resultError(ctx, overflow("CSng"));
     // A Single holds about seven significant digits.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(*d)));
-    sqlite3_result_double(ctx, std::strtod(buf, nullptr));
+    const std::string digits = cNumber(static_cast<double>(static_cast<float>(*d)), std::chars_format::general, 7);
+    sqlite3_result_double(ctx, parseCNumber(digits).value_or(*d));
 }
 
 void ccur(sqlite3_context* ctx, int, sqlite3_value** a)

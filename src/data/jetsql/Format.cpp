@@ -2,6 +2,7 @@
 // formats. Named formats follow the Chinese (PRC) regional settings: Short Date 2024/3/1,
 // Long Date 2024年3月1日, Currency ¥1,234.50, Yes/No 是/否. Numbers round
 // half away from zero here, as Format does (Round rounds half to even).
+#include "data/core/NumberText.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/Values.h"
@@ -36,9 +37,7 @@ QString grouped(const QString& digits)
 void splitNumber(double value, int decimals, QString& whole, QString& fraction)
 {
     const double r = std::fabs(roundDecimal(value, decimals, false));
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    const QString s = QString::fromLatin1(buf);
+    const QString s = QString::fromStdString(cNumber(r, std::chars_format::fixed, decimals));
     const qsizetype dot = s.indexOf(u'.');
     whole = dot < 0 ? s : s.left(dot);
     fraction = dot < 0 ? QString() : s.mid(dot + 1);
@@ -354,9 +353,7 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
     if (named == u"percent")
         return resultText(ctx, fixed(d * 100, 2, false) + u'%');
     if (named == u"scientific") {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.2E", d);
-        return resultText(ctx, QString::fromLatin1(buf));
+        return resultText(ctx, QString::fromStdString(cNumber(d, std::chars_format::scientific, 2)).toUpper());
     }
     if (named == u"yes/no")
         return resultText(ctx, d != 0 ? QStringLiteral("是") : QStringLiteral("否"));

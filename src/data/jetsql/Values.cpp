@@ -1,6 +1,7 @@
 #include "data/jetsql/Values.h"
 
 #include "data/core/DataError.h"
+#include "data/core/NumberText.h"
 #include "data/jetsql/DateText.h"
 
 #include <cmath>
@@ -97,9 +98,8 @@ QString numberText(double d)
 {
     if (d == 0)
         return QStringLiteral("0");
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", d);
-    return QString::fromLatin1(buf);
+    // printf's %.15G: up to 15 significant digits, an upper-case exponent.
+    return QString::fromStdString(cNumber(d, std::chars_format::general, 15)).toUpper();
 }
 
 QString valueText(sqlite3_value* v)
@@ -230,9 +230,8 @@ double roundDecimal(double value, int decimals, bool halfEven)
         return value;
     // Work on the 15 significant digits that Jet shows for a double, so that
     // 2.5 and 0.125 are the exact halves the user sees.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    // buf: d.dddddddddddddde[+-]xx
+    const std::string text = cNumber(std::fabs(value), std::chars_format::scientific, 14);
+    const char* buf = text.c_str(); // d.dddddddddddddde[+-]xx
     char digits[16];
     digits[0] = buf[0];
     std::memcpy(digits + 1, buf + 2, 14);

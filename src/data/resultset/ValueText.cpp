@@ -1,5 +1,7 @@
 #include "data/resultset/ValueText.h"
 
+#include "data/core/NumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -82,13 +84,8 @@ QString fixedText(double value, int decimals)
     // column widths ask for the text of every row.
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    QString s;
-    if (r.ec == std::errc()) {
-        s = QString::fromLatin1(buf, r.ptr - buf);
-    } else { // longer than the buffer: cut, as printf does
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-        s = QString::fromLatin1(buf);
-    }
+    QString s = r.ec == std::errc() ? QString::fromLatin1(buf, r.ptr - buf)
+                                    : QString::fromStdString(cNumber(value, std::chars_format::fixed, decimals));
     // -0.0000 after rounding is zero.
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
         s.remove(0, 1);

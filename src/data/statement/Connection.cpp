@@ -45,6 +45,12 @@ struct Connection::State {
         for (const TableSchema& t : catalogue.objects)
             if (t.name.compare(name, Qt::CaseInsensitive) == 0)
                 return &t;
+        // The tree's upper-cased name of "Straße" is "STRASSE": full
+        // upper-casing on both sides finds it.
+        const QString upper = name.toUpper();
+        for (const TableSchema& t : catalogue.objects)
+            if (t.name.toUpper() == upper)
+                return &t;
         return nullptr;
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/core/JetDate.h"
+#include "data/core/NumberText.h"
 #include "data/readerclient/MdbReader.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/tables/FieldMapping.h"
@@ -84,7 +85,7 @@ int bind(sqlite3_stmt* st, int p, const wire::Value& v)
         // The rows outlive their statement's step: no copy by SQLite.
         return sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
     case Kind::Binary: return sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-    case Kind::Decimal: return sqlite3_bind_double(st, p, std::strtod(v.bytes.c_str(), nullptr));
+    case Kind::Decimal: return sqlite3_bind_double(st, p, parseCNumber(v.bytes).value_or(0.0));
     }
     return SQLITE_MISUSE;
 }

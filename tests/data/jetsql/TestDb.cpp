@@ -47,12 +47,7 @@ Rows TestDb::sqlite(const QString& sql, QStringList* columns)
             switch (sqlite3_column_type(raw, i)) {
             case SQLITE_NULL: row << QStringLiteral("<null>"); break;
             case SQLITE_INTEGER: row << QString::number(sqlite3_column_int64(raw, i)); break;
-            case SQLITE_FLOAT: {
-                char buf[40];
-                std::snprintf(buf, sizeof buf, "%.15g", sqlite3_column_double(raw, i));
-                row << QString::fromLatin1(buf);
-                break;
-            }
+            case SQLITE_FLOAT: row << QString::number(sqlite3_column_double(raw, i), 'g', 15); break;
             default:
                 row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
                                          sqlite3_column_bytes(raw, i));

@@ -397,7 +397,7 @@ TEST_F(JetOnSchemaEdge, WritesAreRefusedAndNothingChanges)
     EXPECT_EQ(connection->getFieldNames(QStringLiteral("Orders")).size(), 6);
 }
 
-TEST_F(JetOnSchemaEdge, EmptyTextCommentsAndSeveralStatementsAreRefused)
+TEST_F(JetOnSchemaEdge, EmptyTextAndSeveralStatementsAreRefused)
 {
     const struct {
         const char* sql;
@@ -405,8 +405,10 @@ TEST_F(JetOnSchemaEdge, EmptyTextCommentsAndSeveralStatementsAreRefused)
     } cases[] = {
         {"", "SQL 语句为空"},
         {"  \r\n\t ", "SQL 语句为空"},
-        {"-- only a comment", "SQL 语句为空"},
-        {"/* just this */\n-- and this", "SQL 语句为空"},
+        // Jet has no comments: these are operators, not an empty statement
+        {"-- only a comment", "只能执行 SELECT 查询"},
+        {"/* just this */", "只能执行 SELECT 查询"},
+        {"SELECT Count(*) FROM Orders; -- the last word", "一次只能执行一条 SQL 语句"},
         {"select 1; select 2", "一次只能执行一条 SQL 语句"},
         {"SELECT id FROM Orders; DELETE FROM Orders", "一次只能执行一条 SQL 语句：“;”之后还有“DELETE FROM Orders”"},
         {"SELECT * FROM Orders WHERE id = [Forms]![Orders]![id]", "窗体或报表"},
@@ -416,7 +418,7 @@ TEST_F(JetOnSchemaEdge, EmptyTextCommentsAndSeveralStatementsAreRefused)
         const QString message = errorOf(*connection, QString::fromUtf8(c.sql));
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.sql << " -> " << message.toStdString();
     }
-    EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM Orders; -- the last word"), "12");
+    EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM Orders;"), "12");
 }
 
 // -------------------------------------------------------------------- nwind
@@ -476,6 +478,8 @@ TEST_F(JetOnNwind, SavedQueryValues)
          "Relationship",
          "Customers|91;Suppliers|29"},
         {"SELECT Count(*) FROM Customers WHERE City = 'MÉXICO D.F.'", "5"},
+        // "--" is 10 minus minus 2, not a comment that drops the rest
+        {"select 10--2 as x from Orders where OrderID=10248", "12"},
     };
     expectRows(std::begin(cases), std::end(cases));
     // Two saved queries and the table itself agree to the cent.
