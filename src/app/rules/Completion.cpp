@@ -1,6 +1,5 @@
 #include "app/rules/Completion.h"
 
-#include <QLocale>
 
 namespace sorvane::completion {
 
