@@ -1,6 +1,5 @@
 #include "app/rules/Completion.h"
 
-
 namespace sorvane::completion {
 
 namespace {
