@@ -1,0 +1,224 @@
+#include "jetfile/index/TableIndexes.h"
+
+#include "jetfile/Refused.h"
+#include "jetfile/RowCodec.h"
+#include "jetfile/Rows.h"
+#include "jetfile/Text.h"
+#include "jetfile/UsageMap.h"
+#include "jetfile/index/IndexTree.h"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace sorvane::jetfile::index {
+
+namespace {
+
+bool jet4(const Format& f) { return f.jetVersion >= 4; }
+
+std::size_t columnBlockSize(const Format& f) { return jet4(f) ? 25 : 18; }
+
+// col_num -> sort order, from the column blocks that follow the per-index counters.
+std::map<int, SortOrder> sortOrders(const TableDef& t, const Format& f)
+{
+    std::map<int, SortOrder> out;
+    const ConstBytes d(t.definition);
+    const std::size_t start = realIndexCountersStart(f) + realIndexCountersSize(f) * t.realIndexCount;
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const std::size_t c = start + columnBlockSize(f) * i;
+        if (jet4(f))
+            out[u16(d, c + 5)] = SortOrder{u16(d, c + 11), u8(d, c + 14)};
+        else
+            out[u16(d, c + 1)] = SortOrder{u16(d, c + 9), 0};
+    }
+    return out;
+}
+
+std::vector<wire::Value> pick(const wire::Row& row, const std::vector<std::size_t>& at)
+{
+    std::vector<wire::Value> out;
+    out.reserve(at.size());
+    for (std::size_t i : at)
+        out.push_back(i < row.size() ? row[i] : wire::Value{});
+    return out;
+}
+
+bool allNull(const std::vector<wire::Value>& v)
+{
+    for (const auto& x : v)
+        if (x.kind != wire::Kind::Null)
+            return false;
+    return true;
+}
+
+struct OneIndex {
+    RealIndex def;
+    std::vector<KeyColumn> columns;
+    std::vector<std::size_t> positions;
+    std::string name;
+};
+
+class Indexes : public TableIndexes {
+public:
+    Indexes(PageStore& store, const TableDef& table, int codePage) : store_(store), table_(table), codePage_(codePage)
+    {
+        const Format& f = store.format();
+        const IndexSections s = readIndexSections(table, f, codePage);
+        for (const RealIndex& r : s.real) {
+            OneIndex one{r, keyColumnsOf(table, r, f), valuePositions(table, r), displayName(s, r.number)};
+            if (one.name.empty())
+                one.name = "#" + std::to_string(r.number);
+            indexes_.push_back(std::move(one));
+        }
+    }
+
+    std::vector<int> keyColumns() const override
+    {
+        std::set<int> keys;
+        for (const auto& i : indexes_)
+            for (const auto& c : i.def.columns)
+                keys.insert(c.columnNumber);
+        return {keys.begin(), keys.end()};
+    }
+
+    void apply(const std::vector<PlacedRow>& removed, const std::vector<PlacedRow>& added) override
+    {
+        if (removed.empty() && added.empty())
+            return;
+        std::vector<RowPointer> gone;
+        std::unordered_set<std::uint32_t> goneSet;
+        for (const PlacedRow& r : removed) {
+            gone.push_back(r.where);
+            goneSet.insert(r.where.field());
+        }
+
+        // Everything is checked first, against the index as it will be once
+        // the removed rows are out of it.
+        for (OneIndex& i : indexes_) {
+            IndexTree tree = treeOf(store_, i);
+            std::set<Key> addedKeys;
+            for (const PlacedRow& a : added) {
+                const std::vector<wire::Value> values = pick(*a.row, i.positions);
+                tree.checkValues(values);
+                if (!i.def.unique() || allNull(values) || (i.def.ignoreNulls() && allNull(values)))
+                    continue;
+                const Key key = encodeKey(i.columns, values, store_.format()).key;
+                bool clash = !addedKeys.insert(key).second;
+                for (RowPointer holder : tree.rowsWithKey(key))
+                    if (!goneSet.count(holder.field()))
+                        clash = true;
+                if (clash)
+                    tree.refuseDuplicate();
+            }
+        }
+
+        for (OneIndex& i : indexes_) {
+            IndexTree tree = treeOf(store_, i);
+            if (!gone.empty())
+                tree.removeRows(gone);
+            for (const PlacedRow& a : added)
+                tree.insert(pick(*a.row, i.positions), a.where);
+        }
+    }
+
+    void verify(PageStore& store) override
+    {
+        RowCodec codec(store, table_, codePage_);
+        std::vector<std::pair<RowPointer, wire::Row>> rows;
+        walkRows(store, table_, [&](const RowPlace& p, ConstBytes row) {
+            rows.push_back({p.slot, codec.decode(row)});
+        });
+        for (OneIndex& i : indexes_) {
+            IndexTree tree = treeOf(store, i);
+            std::vector<RowPointer> expected;
+            std::unordered_map<std::uint32_t, Key> keys;
+            for (const auto& [where, row] : rows) {
+                const std::vector<wire::Value> values = pick(row, i.positions);
+                if (i.def.ignoreNulls() && allNull(values))
+                    continue;
+                expected.push_back(where);
+                EncodedKey k = encodeKey(i.columns, values, store.format());
+                if (!k.problem)
+                    keys.emplace(where.field(), std::move(k.key));
+            }
+            const IndexCheck c = tree.check(&expected);
+            if (!c.ok())
+                throw Damaged("index " + i.name + " of table " + table_.name + ": " + c.problems.front());
+            tree.walk([&](const Entry& e) {
+                const auto it = keys.find(e.row.field());
+                if (it != keys.end() && it->second != e.key)
+                    throw Damaged("index " + i.name + " of table " + table_.name
+                                  + " holds a key its row does not have");
+            });
+        }
+    }
+
+private:
+    IndexTree treeOf(PageStore& store, const OneIndex& i)
+    {
+        const RowPointer map = RowPointer::fromField(i.def.usageMap);
+        IndexPageHooks hooks;
+        hooks.added = [&store, map](std::uint32_t page) { UsageMap(store, map).add(page); };
+        hooks.released = [&store, map](std::uint32_t page) { UsageMap(store, map).remove(page); };
+        return IndexTree(store, i.def, i.columns, table_.page, std::move(hooks), table_.name, i.name);
+    }
+
+    PageStore& store_;
+    TableDef table_;
+    int codePage_;
+    std::vector<OneIndex> indexes_;
+};
+
+} // namespace
+
+IndexSections readIndexSections(const TableDef& table, const Format& format, int codePage)
+{
+    CodePageText names(codePage);
+    return parseIndexSections(ConstBytes(table.definition), table.indexSectionsAt, int(table.realIndexCount),
+                              int(table.logicalIndexCount), format,
+                              [&names](std::string_view raw) { return names.decode(raw); });
+}
+
+std::vector<KeyColumn> keyColumnsOf(const TableDef& table, const RealIndex& index, const Format& format)
+{
+    const std::map<int, SortOrder> sorts = sortOrders(table, format);
+    std::vector<KeyColumn> out;
+    for (const IndexColumn& c : index.columns) {
+        const Column* col = nullptr;
+        for (const Column& x : table.columns)
+            if (x.number == c.columnNumber)
+                col = &x;
+        if (!col)
+            throw Damaged("index on a column the table does not have");
+        const auto s = sorts.find(c.columnNumber);
+        out.push_back({col->type, c.ascending, s == sorts.end() ? SortOrder{} : s->second});
+    }
+    return out;
+}
+
+std::vector<std::size_t> valuePositions(const TableDef& table, const RealIndex& index)
+{
+    std::vector<std::size_t> out;
+    for (const IndexColumn& c : index.columns) {
+        std::size_t at = table.columns.size();
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            if (table.columns[i].number == c.columnNumber)
+                at = i;
+        if (at == table.columns.size())
+            throw Damaged("index on a column the table does not have");
+        out.push_back(at);
+    }
+    return out;
+}
+
+std::unique_ptr<TableIndexes> JetIndexUpkeep::open(PageStore& store, const TableDef& table,
+                                                   const std::function<void(std::uint32_t)>&)
+{
+    if (table.realIndexCount == 0)
+        return nullptr;
+    return std::make_unique<Indexes>(store, table, codePage_);
+}
+
+} // namespace sorvane::jetfile::index
