@@ -33,8 +33,4 @@ Translation translate(const QString& jetSql, const TableLookup& lookup);
 // extension loading on the connection.
 void registerFunctions(sqlite3* db);
 
-// SQLite's messages about unknown tables, columns and functions, rewritten
-// in Chinese naming the object; any other message is returned unchanged.
-QString sqliteMessageToChinese(const QString& sqliteMessage);
-
 } // namespace sorvane::data::jetsql

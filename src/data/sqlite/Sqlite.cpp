@@ -7,28 +7,43 @@ namespace sorvane::data::sqlite {
 
 QString chineseMessage(const QString& raw)
 {
+    // %1 is the object the message names: a name SQLite quotes loses its
+    // quotes, and a function loses the jet_ of our own functions' names.
     struct Pattern {
         const char* english;
         const char* chinese;
+        bool function;
     };
     static const Pattern patterns[] = {
-        {"^no such table: (?:main\\.)?(.+)$", "找不到表或查询“%1”"},
-        {"^no such column: (.+)$", "找不到字段“%1”"},
-        {"^no such function: (.+)$", "未知的函数“%1”"},
-        {"^ambiguous column name: (.+)$", "字段名“%1”不明确：它属于多个表"},
-        {"^wrong number of arguments to function (.+)\\(\\)$", "函数“%1”的参数个数不对"},
-        {"^misuse of aggregate(?: function)?:? (.+)\\(\\)$", "聚合函数“%1”用得不对"},
-        {"^near \"(.+)\": syntax error$", "SQL 语法错误，位于“%1”附近"},
-        {"^(?:integer|string or blob) overflow$", "数值超出范围"},
-        {"^parser stack overflow$", "SQL 语句嵌套过深或条件过多，无法执行"},
+        {R"re(^no such table: (?:main\.)?(.+)$)re", "找不到输入表或查询“%1”。请确认它存在并且名称拼写正确。", false},
+        {R"re(^no such column: (.+)$)re", "找不到字段“%1”：它不是任何输入表或查询的字段。", false},
+        {R"re(^no such function: (.+)$)re", "表达式中的函数“%1”未定义。", true},
+        {R"re(^ambiguous column name: (.+)$)re", "字段“%1”可能引用了 FROM 子句中的多个表。", false},
+        {R"re(^wrong number of arguments to function (.+)\(\)$)re", "函数“%1”的参数个数不对", true},
+        {R"re(^misuse of aggregate(?: function)?:? (.+?)(?:\(\))?$)re", "聚合函数“%1”用错了位置。", true},
+        {R"re(^near "(.+)": syntax error$)re", "SQL 语句的语法错误，位于“%1”附近。", false},
+        {R"re(^syntax error$)re", "SQL 语句的语法错误。", false},
+        {R"re(^aggregate functions are not allowed in the GROUP BY clause$)re", "GROUP BY 子句中不能有聚合函数。",
+         false},
+        {R"re(^a GROUP BY clause is required before HAVING$)re", "HAVING 子句需要 GROUP BY 子句。", false},
+        {R"re(^(?:integer|string or blob) overflow$)re", "数值超出范围", false},
+        {R"re(^parser stack overflow$)re", "SQL 语句嵌套过深或条件过多，无法执行", false},
     };
+    const QString message = raw.trimmed();
     for (const Pattern& p : patterns) {
         const QRegularExpression re(QString::fromLatin1(p.english));
-        const auto m = re.match(raw);
-        if (m.hasMatch()) {
-            const QString shown = QString::fromUtf8(p.chinese);
-            return m.lastCapturedIndex() >= 1 ? shown.arg(m.captured(1)) : shown;
-        }
+        const auto m = re.match(message);
+        if (!m.hasMatch())
+            continue;
+        const QString shown = QString::fromUtf8(p.chinese);
+        if (m.lastCapturedIndex() < 1)
+            return shown;
+        QString name = m.captured(1);
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2);
+        if (p.function && name.startsWith(QLatin1String("jet_")))
+            name.remove(0, 4);
+        return shown.arg(name);
     }
     return QStringLiteral("执行查询时出错：%1").arg(raw);
 }

@@ -24,7 +24,9 @@ void exec(sqlite3* db, const QString& sql);
 // "name" with every " doubled: an SQLite identifier that stays one name
 // whatever it holds.
 QString quoteIdentifier(const QString& name);
-// SQLite's English message in Chinese, naming the table, column or function.
+// SQLite's English message in Chinese, naming the table, column or function
+// (our functions by their Jet names); any other message follows a Chinese
+// lead-in unchanged.
 QString chineseMessage(const QString& sqliteMessage);
 
 } // namespace sorvane::data::sqlite

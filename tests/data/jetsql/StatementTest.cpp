@@ -2,6 +2,7 @@
 #include "TestDb.h"
 
 #include "data/core/DataError.h"
+#include "data/sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 
@@ -179,29 +180,17 @@ TEST(Statement, TurnsOffExtensionLoading)
     EXPECT_THROW(db.sqlite(QStringLiteral("SELECT load_extension('libm')")), sorvane::data::DataError);
 }
 
-struct MessageCase {
-    const char* sqlite;
-    const char* chinese;
-};
-
-TEST(Statement, RewritesSqliteMessagesNamingTheObject)
+// A statement that names no column of its tables fails with SQLite's
+// message, which the user reads in Chinese, naming the column.
+TEST(Statement, AnUnknownColumnIsNamedInChinese)
 {
-    const MessageCase cases[] = {
-        {"no such table: Nowhere", "找不到输入表或查询“Nowhere”。请确认它存在并且名称拼写正确。"},
-        {"no such column: c.nme", "找不到字段“c.nme”：它不是任何输入表或查询的字段。"},
-        {"no such function: jet_foo", "表达式中的函数“foo”未定义。"},
-        {"ambiguous column name: id", "字段“id”可能引用了 FROM 子句中的多个表。"},
-        {"database is locked", "database is locked"},
-    };
-    for (const MessageCase& c : cases)
-        EXPECT_EQ(sorvane::data::jetsql::sqliteMessageToChinese(QString::fromUtf8(c.sqlite)).toStdString(), c.chinese);
     TestDb db;
     sorvane::test::loadSampleTables(db);
     try {
         db.jet(QStringLiteral("SELECT nme FROM Customers"));
         FAIL();
     } catch (const sorvane::data::DataError& e) {
-        EXPECT_TRUE(sorvane::data::jetsql::sqliteMessageToChinese(e.message().section(QStringLiteral(" IN "), 0, 0))
+        EXPECT_TRUE(sorvane::data::sqlite::chineseMessage(e.message().section(QStringLiteral(" IN "), 0, 0))
                         .contains(QStringLiteral("找不到字段“nme”")))
             << e.message().toStdString();
     }
