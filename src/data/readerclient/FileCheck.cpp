@@ -11,19 +11,21 @@
 
 namespace sorvane::data {
 
-namespace {
-
-[[noreturn]] void failErrno(const QString& path, int err)
+QString openFailure(const QString& path, int err)
 {
     switch (err) {
     case ENOENT:
-    case ENOTDIR: throw DataError(readmsg::missing(path));
+    case ENOTDIR: return readmsg::missing(path);
     case EACCES:
-    case EPERM: throw DataError(readmsg::noPermission(path));
-    case EISDIR: throw DataError(readmsg::folder(path));
-    default: throw DataError(readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(err))));
+    case EPERM: return readmsg::noPermission(path);
+    case EISDIR: return readmsg::folder(path);
+    default: return readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(err)));
     }
 }
+
+namespace {
+
+[[noreturn]] void failErrno(const QString& path, int err) { throw DataError(openFailure(path, err)); }
 
 } // namespace
 

@@ -8,6 +8,9 @@
 
 namespace sorvane::data {
 
+// The message for a file that stat() or open() refused with errno err.
+QString openFailure(const QString& path, int err);
+
 // An open, checked database file. The descriptor is handed to the reader, so
 // it reads exactly the file checked here, even if the path changes meanwhile.
 class CheckedFile {

@@ -1,4 +1,6 @@
 #include "ReaderSupport.h"
+#include "data/readerclient/FileCheck.h"
+#include "data/readerclient/Messages.h"
 
 #include "data/core/DataError.h"
 
@@ -74,8 +76,11 @@ void writeFile(const QString& path, const QByteArray& bytes)
 struct BadFile {
     const char* name;
     QByteArray content;
-    const char* expected; // part of the message
+    const char* expected;         // part of the message
+    const char* headOf = nullptr; // else the content is this fixture's first page, read by the test
 };
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class RefusedFile : public ::testing::TestWithParam<BadFile> {};
 
@@ -83,17 +88,16 @@ TEST_P(RefusedFile, IsNotADatabase)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(GetParam().name);
-    writeFile(path, GetParam().content);
+    QByteArray content = GetParam().content;
+    if (GetParam().headOf) {
+        QFile f(fixture(GetParam().headOf));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        content = f.read(4096);
+    }
+    ASSERT_NO_FATAL_FAILURE(writeFile(path, content));
     const QString msg = catalogueError(path);
     EXPECT_TRUE(msg.contains(QString::fromUtf8(GetParam().expected))) << msg.toStdString();
     EXPECT_TRUE(msg.contains(GetParam().name)) << msg.toStdString();
-}
-
-QByteArray jetHeaderOnly()
-{
-    QFile f(fixture("empty.mdb"));
-    f.open(QIODevice::ReadOnly);
-    return f.read(4096);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "不是有效的数据库文件"},
                       BadFile{"image.mdb", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(4096, 'x'),
                               "不是有效的数据库文件"},
-                      BadFile{"header-only.mdb", jetHeaderOnly(), "文件已损坏"}));
+                      BadFile{"header-only.mdb", QByteArray(), "文件已损坏", "empty.mdb"}));
 
 TEST(RefusedPath, MissingFile)
 {
@@ -121,10 +125,32 @@ TEST(RefusedPath, Folder)
     EXPECT_TRUE(msg.contains(QString::fromUtf8("是文件夹"))) << msg.toStdString();
 }
 
+// Every way the system can refuse a path gets its message; this runs as root
+// too, where no file can be made unreadable.
+TEST(RefusedPath, EachErrnoHasItsMessage)
+{
+    const QString path = QStringLiteral("/data/客户.mdb");
+    const struct {
+        int err;
+        QString message;
+    } cases[] = {
+        {ENOENT, data::readmsg::missing(path)},
+        {ENOTDIR, data::readmsg::missing(path)},
+        {EACCES, data::readmsg::noPermission(path)},
+        {EPERM, data::readmsg::noPermission(path)},
+        {EISDIR, data::readmsg::folder(path)},
+        {EIO, data::readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(EIO)))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data::openFailure(path, c.err), c.message) << c.err;
+    EXPECT_TRUE(data::readmsg::noPermission(path).contains(QString::fromUtf8("没有读取"))) << "the real case below";
+    EXPECT_TRUE(data::openFailure(path, EACCES).contains(QStringLiteral("“/data/客户.mdb”")));
+}
+
 TEST(RefusedPath, NoPermission)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+        GTEST_SKIP() << "root reads every file: EachErrnoHasItsMessage covers the message";
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.mdb");
     ASSERT_TRUE(QFile::copy(fixture("empty.mdb"), path));
@@ -154,9 +180,11 @@ struct PasswordCase {
     bool opens;
 };
 
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.file << " with password \"" << c.password << '"'; }
+
 class Password : public ::testing::TestWithParam<PasswordCase> {};
 
-TEST_P(Password, CheckedAsTheProviderChecksIt)
+TEST_P(Password, CheckedAsJetChecksIt)
 {
     const PasswordCase& c = GetParam();
     const QString path = fixture(c.file);
@@ -195,6 +223,11 @@ struct DamagedCase {
     const char* table; // nullptr: the catalogue fails
     const char* expected;
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.file << (c.table ? std::string(" table ") + c.table : std::string(" catalogue"));
+}
 
 class Damaged : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -245,7 +278,7 @@ TEST(DamagedFile, UnreadableMemoIsDamageAndEarlierRowsStayDelivered)
     bytes.replace(at + 4, 4, QByteArray("\x00\xff\xff\x0f", 4));
     QTemporaryDir dir;
     const QString path = dir.filePath("bad-memo.mdb");
-    writeFile(path, bytes);
+    ASSERT_NO_FATAL_FAILURE(writeFile(path, bytes));
     CollectRows sink;
     QString msg;
     try {
@@ -266,7 +299,7 @@ TEST(DamagedFile, TruncatedCopyFailsCleanly)
     for (qint64 size : {qint64(16384), src.size() / 2}) {
         const QString path = dir.filePath(QStringLiteral("half-%1.mdb").arg(size));
         src.seek(0);
-        writeFile(path, src.read(size));
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, src.read(size)));
         data::ReaderLimits limits;
         limits.inactivityMs = 3000;
         try {
@@ -292,7 +325,7 @@ protected:
     void install(const QByteArray& script)
     {
         const QString exe = dir_.filePath("sorvane-mdbreader");
-        writeFile(exe, "#!/bin/sh\n" + script);
+        ASSERT_NO_FATAL_FAILURE(writeFile(exe, "#!/bin/sh\n" + script));
         QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         saved_ = qgetenv("SORVANE_READER_DIR");
         qputenv("SORVANE_READER_DIR", QFile::encodeName(dir_.path()));
@@ -307,11 +340,13 @@ struct FakeCase {
     const char* expected;
 };
 
+void PrintTo(const FakeCase& c, std::ostream* os) { *os << "reader script: " << c.script; }
+
 class MisbehavingReader : public FakeReader, public ::testing::WithParamInterface<FakeCase> {};
 
 TEST_P(MisbehavingReader, BecomesAClearError)
 {
-    install(GetParam().script);
+    ASSERT_NO_FATAL_FAILURE(install(GetParam().script));
     data::ReaderLimits limits;
     limits.inactivityMs = 1000;
     const QString msg = catalogueError(fixture("empty.mdb"), {}, limits);
@@ -339,7 +374,7 @@ TEST_F(FakeReader, MissingReaderIsNamed)
 
 TEST_F(FakeReader, ReaderSeesNeitherMdbPathNorThePassword)
 {
-    install("env > \"$(dirname \"$0\")/env.txt\"; exit 1\n");
+    ASSERT_NO_FATAL_FAILURE(install("env > \"$(dirname \"$0\")/env.txt\"; exit 1\n"));
     qputenv("MDBPATH", ":");
     qputenv("SORVANE_DB_PASSWORD", "secret");
     catalogueError(fixture("empty.mdb"));
@@ -356,8 +391,9 @@ TEST_F(FakeReader, ReaderGetsTheCheckedFileAndNoOtherDescriptor)
 {
     const int stray = ::open("/dev/null", O_RDONLY); // deliberately inheritable
     ASSERT_GE(stray, 0);
-    install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ") + "if [ -e /proc/$$/fd/"
-            + QByteArray::number(stray) + " ]; then echo leaked > \"$d/stray.txt\"; fi; exit 1\n");
+    ASSERT_NO_FATAL_FAILURE(install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ")
+                                    + "if [ -e /proc/$$/fd/" + QByteArray::number(stray)
+                                    + " ]; then echo leaked > \"$d/stray.txt\"; fi; exit 1\n"));
     catalogueError(fixture("empty.mdb"));
     ::close(stray);
     QFile fd3(dir_.filePath("fd3.txt"));
