@@ -24,9 +24,11 @@ TEST(VersionText, OurExecutableCarriesTheBuildVersion)
 {
     const auto record = readFixedFileVersion(QCoreApplication::applicationFilePath());
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->fileVersionMS, (1u << 16) | 4u);
-    EXPECT_EQ(record->fileVersionLS, (2u << 16) | 1u);
-    EXPECT_EQ(GetAppVersion(), QStringLiteral("1.4"));
+    // The build's own version (the project's VERSION), not a literal that
+    // every release would have to change.
+    EXPECT_EQ(record->fileVersionMS, (unsigned(SORVANE_VERSION_MAJOR) << 16) | unsigned(SORVANE_VERSION_MINOR));
+    EXPECT_EQ(record->fileVersionLS, (unsigned(SORVANE_VERSION_PATCH) << 16) | unsigned(SORVANE_VERSION_TWEAK));
+    EXPECT_EQ(GetAppVersion(), QStringLiteral("%1.%2").arg(SORVANE_VERSION_MAJOR).arg(SORVANE_VERSION_MINOR));
 }
 
 TEST(VersionText, FilesWithoutTheRecordGiveZeros)
