@@ -78,7 +78,7 @@ TEST(Accessibility, MainWindowAndQueryWindowControlsAreNamedAndReachable)
                            form.ToolButton5, form.ToolButton4, form.ToolButton9, form.ToolButton7})
         widgets << b;
     for (QWidget* widget : widgets)
-        expectNamedAndReachable(root, widget);
+        ASSERT_NO_FATAL_FAILURE(expectNamedAndReachable(root, widget));
 
     // The tree's (hidden) column header names what the tree lists.
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form.TreeView1);
@@ -100,8 +100,8 @@ TEST(Accessibility, TableAttributeDialogControlsAreNamedAndReachable)
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("表格属性"));
-    expectNamedAndReachable(root, dialog.BitBtn1);
-    expectNamedAndReachable(root, dialog.StringGrid1);
+    ASSERT_NO_FATAL_FAILURE(expectNamedAndReachable(root, dialog.BitBtn1));
+    ASSERT_NO_FATAL_FAILURE(expectNamedAndReachable(root, dialog.StringGrid1));
 }
 
 } // namespace

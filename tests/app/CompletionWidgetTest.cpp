@@ -166,7 +166,7 @@ TEST_F(CompletionWidget, TableNameAfterBlank)
     type("select id from cu");
     EXPECT_EQ(form_->CompletionWord, "CU");
     ASSERT_TRUE(offered().contains("CUSTOMERS"));
-    chooseInList("CUSTOMERS");
+    ASSERT_NO_FATAL_FAILURE(chooseInList("CUSTOMERS"));
     key(list(), Qt::Key_Return);
     EXPECT_EQ(edit()->toPlainText(), "select id from CUSTOMERS");
 }
@@ -322,7 +322,7 @@ TEST_F(CompletionWidget, EntryReplacesEndOfLineWhereverTheCaretIs)
     edit()->setTextCursor(cursor);
     type("na");
     ASSERT_EQ(edit()->toPlainText(), "SELECT na FROM T");
-    chooseInList("NAME");
+    ASSERT_NO_FATAL_FAILURE(chooseInList("NAME"));
     key(list(), Qt::Key_Return);
     EXPECT_EQ(edit()->toPlainText(), "SELECT na FROMNAME");
     EXPECT_EQ(edit()->textCursor().position(), int(QString("SELECT na FROMNAME").size()));
@@ -333,7 +333,7 @@ TEST_F(CompletionWidget, ReplacesOnlyTheCaretsLine)
     edit()->setPlainText("first\nsecond");
     edit()->moveCursor(QTextCursor::End);
     type(" cu");
-    chooseInList("CUSTOMERS");
+    ASSERT_NO_FATAL_FAILURE(chooseInList("CUSTOMERS"));
     key(list(), Qt::Key_Return);
     EXPECT_EQ(edit()->toPlainText(), "first\nsecond CUSTOMERS");
 }

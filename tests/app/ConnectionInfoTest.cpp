@@ -143,7 +143,9 @@ TEST(ConnectionInfo, ReadsJet3FilesWithViews)
     const QStringList names = tableNames(*info);
     for (const char* t : {"ORDER DETAILS", "ORDERS", "CUSTOMERS", "UMSÄTZE", "INVOICES"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(t))) << t;
-    EXPECT_EQ(fieldNames(*table(*info, "SHIPPERS")), (QStringList{"SHIPPERID", "COMPANYNAME", "PHONE"}));
+    const TTableInfo* shippers = table(*info, "SHIPPERS");
+    ASSERT_NE(shippers, nullptr);
+    EXPECT_EQ(fieldNames(*shippers), (QStringList{"SHIPPERID", "COMPANYNAME", "PHONE"}));
 }
 
 TEST(ConnectionInfo, ReadsJet4FilesOfLaterVersions)
@@ -216,7 +218,9 @@ TEST(ConnectionInfo, TablesKeepTheirStoredNames)
         EXPECT_EQ(info->Tables[i].StoredName, stored[int(i)]);
         EXPECT_EQ(info->Tables[i].TableName, upperName(stored[int(i)]));
     }
-    EXPECT_EQ(table(*info, "MIXEDCASE")->StoredName, "mixedCase");
+    const TTableInfo* mixed = table(*info, "MIXEDCASE");
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(mixed->StoredName, "mixedCase");
 }
 
 TEST(ConnectionInfo, PasswordComesFromTheSetting)

@@ -190,7 +190,7 @@ TEST_F(MainRoad, FormDescription)
 
 TEST_F(MainRoad, LoadShowsTheTreeAndTheFirstWindow)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     EXPECT_EQ(dialogs.fileFilters, QStringList{kMdbFilter});
     ASSERT_EQ(form->ConnectionInfos.size(), 1u);
     EXPECT_EQ(form->UntitledCount, 1);
@@ -235,7 +235,7 @@ TEST_F(MainRoad, LoadShowsTheTreeAndTheFirstWindow)
 
 TEST_F(MainRoad, NumberingRunsAcrossLoadAndTreeDoubleClicks)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     QTreeWidgetItem* root = form->TreeView1->topLevelItem(0);
     doubleClick(root);
     ASSERT_EQ(form->UntitledCount, 2);
@@ -273,7 +273,7 @@ TEST_F(MainRoad, NumberingRunsAcrossLoadAndTreeDoubleClicks)
 
 TEST_F(MainRoad, TableWindowShowsTheRowsOfReservedAndBlankNames)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TConnectionInfo* db = form->ConnectionInfos[0].get();
     struct Case {
         const char* table;
@@ -290,7 +290,7 @@ TEST_F(MainRoad, TableWindowShowsTheRowsOfReservedAndBlankNames)
 
 TEST_F(MainRoad, TableNameWithABracketIsQuotedSafely)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     std::unique_ptr<TViewForm> w(
         TViewForm::CreateForTable(form->ConnectionInfos[0].get(), "A]; DROP", "无标题9", dialogs));
     EXPECT_EQ(w->SqlEdit->toPlainText(), QStringLiteral("select * from [A]]; DROP]"));
@@ -303,8 +303,8 @@ TEST_F(MainRoad, TableNameWithABracketIsQuotedSafely)
 
 TEST_F(MainRoad, SameFileLoadedTwice)
 {
-    load("schema-edge.mdb");
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     ASSERT_EQ(form->ConnectionInfos.size(), 2u);
     EXPECT_NE(form->ConnectionInfos[0]->Connection.get(), form->ConnectionInfos[1]->Connection.get());
     EXPECT_TRUE(form->ConnectionInfos[0]->Connection->connected());
@@ -323,7 +323,7 @@ TEST_F(MainRoad, SameFileLoadedTwice)
 
 TEST_F(MainRoad, FailedLoadChangesNothing)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString notADatabase = dir.filePath("notes.mdb");
@@ -352,8 +352,8 @@ TEST_F(MainRoad, FailedLoadChangesNothing)
 
 TEST_F(MainRoad, RightClickNeverChangesTheSelectedNode)
 {
-    load("schema-edge.mdb");
-    load("empty.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load("empty.mdb"));
     QTreeWidgetItem* first = form->TreeView1->topLevelItem(0);
     QTreeWidgetItem* second = form->TreeView1->topLevelItem(1);
     const QRect r = form->TreeView1->visualItemRect(second);
@@ -380,7 +380,7 @@ TEST_F(MainRoad, RightClickNeverChangesTheSelectedNode)
 
 TEST_F(MainRoad, ExecuteRunsTheSelectionOrTheWholeText)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
     w->SqlEdit->setPlainText(QStringLiteral("select * from Data\nselect * from Orders"));
     // Select the second line only.
@@ -408,8 +408,8 @@ TEST_F(MainRoad, ExecuteRunsTheSelectionOrTheWholeText)
 
 TEST_F(MainRoad, EmptyResultKeepsItsTitles)
 {
-    load("schema-edge.mdb");
-    execute(QStringLiteral("select * from Orders where id = -1"));
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select * from Orders where id = -1")));
     EXPECT_TRUE(dialogs.informations.isEmpty()) << dialogs.informations.join("\n").toStdString();
     EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("结果记录数:0"));
     TViewForm* w = form->ActiveQueryWindow();
@@ -421,16 +421,16 @@ TEST_F(MainRoad, EmptyResultKeepsItsTitles)
 
 TEST_F(MainRoad, FailingStatementsShowTheMessageAndEmptyTheGrid)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
     struct Case {
         const char* sql;
     } cases[] = {{"select * from NoSuchTable"}, {""}, {"update Orders set amount = 0"}};
     for (const Case& c : cases) {
-        execute(QStringLiteral("select * from Customers"));
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select * from Customers")));
         ASSERT_EQ(form->StatusPanel1->text(), QStringLiteral("结果记录数:8"));
         dialogs.informations.clear();
-        execute(QString::fromUtf8(c.sql));
+        ASSERT_NO_FATAL_FAILURE(execute(QString::fromUtf8(c.sql)));
         ASSERT_EQ(dialogs.informations.size(), 1) << c.sql;
         EXPECT_TRUE(dialogs.informations[0].startsWith(QStringLiteral("SQL语句出错\r\n"))) << c.sql;
         EXPECT_GT(dialogs.informations[0].size(), QStringLiteral("SQL语句出错\r\n").size());
@@ -443,7 +443,7 @@ TEST_F(MainRoad, FailingStatementsShowTheMessageAndEmptyTheGrid)
     }
     // The refused UPDATE changed nothing.
     dialogs.informations.clear();
-    execute(QStringLiteral("select amount from Orders where id = 1"));
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select amount from Orders where id = 1")));
     ASSERT_EQ(w->Query->recordCount(), 1);
     EXPECT_DOUBLE_EQ(w->Query->value(0, 0).toDouble(), 199.0);
 }
@@ -454,8 +454,8 @@ TEST_F(MainRoad, ExecuteWithNoWindowWritesOnlyTheTime)
     EXPECT_TRUE(form->StatusPanel0->text().startsWith(QStringLiteral("执行完毕，用时")));
     EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
     // The panels keep their texts after the window that produced them closes.
-    load("schema-edge.mdb");
-    execute(QStringLiteral("select * from Data"));
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select * from Data")));
     form->ActiveQueryWindow()->Modified = false;
     form->ActiveQueryWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -466,7 +466,7 @@ TEST_F(MainRoad, ExecuteWithNoWindowWritesOnlyTheTime)
 
 TEST_F(MainRoad, F5IsTheExecuteButton)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
     w->SqlEdit->setPlainText(QStringLiteral("select * from Data"));
     form->N3->trigger();
@@ -491,7 +491,7 @@ TEST_F(MainRoad, TilingsPlaceTwoWindowsAboveAndBesideEachOther)
     EXPECT_TRUE(dialogs.informations.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
 
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     doubleClick(form->TreeView1->topLevelItem(0));
     const auto windows = form->QueryWindows();
     ASSERT_EQ(windows.size(), 2u);
@@ -551,7 +551,7 @@ TEST_F(MainRoad, AboutBoxFromMenuAndButton)
 
 TEST_F(MainRoad, ExitWithAModifiedWindowAsksNothing)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
     w->SqlEdit->setPlainText(QStringLiteral("select 1"));
     ASSERT_TRUE(w->Modified);
@@ -565,9 +565,9 @@ TEST_F(MainRoad, ExitWithAModifiedWindowAsksNothing)
 
 TEST_F(MainRoad, WheelPagesTheFocusedGridAndIsConsumed)
 {
-    load("real/nwind.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("real/nwind.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
-    execute(QStringLiteral("select * from Orders"));
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select * from Orders")));
     ASSERT_TRUE(dialogs.informations.isEmpty()) << dialogs.informations.join("\n").toStdString();
     ASSERT_GT(w->Query->recordCount(), 100);
     QApplication::setActiveWindow(form.get());
@@ -633,7 +633,7 @@ TEST_F(MainRoad, WheelPagesTheFocusedGridAndIsConsumed)
 
 TEST_F(MainRoad, WholeTextRunsExactlyAsTyped)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     TViewForm* w = form->ActiveQueryWindow();
     // A no-break space inside a literal is part of the statement, and a soft
     // line break (Shift+Enter) separates lines like any other.
@@ -649,7 +649,7 @@ TEST_F(MainRoad, WholeTextRunsExactlyAsTyped)
 
 TEST_F(MainRoad, WindowsShowTheProgramsIcon)
 {
-    load("schema-edge.mdb");
+    ASSERT_NO_FATAL_FAILURE(load("schema-edge.mdb"));
     // Not the toolkit's logo: the frame and the maximised query window,
     // whose system-menu button sits in the menu bar, carry our icon.
     EXPECT_FALSE(form->windowIcon().isNull());

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(ScriptCommands, NumberingRunsAcrossNewLoadAndDoubleClick)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     EXPECT_EQ(form->UntitledCount, 1);
     form->ToolButton10Click();
     ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
@@ -101,7 +101,7 @@ TEST_F(ScriptCommands, NewWithNothingLoadedRunsTheLoadCommand)
     EXPECT_TRUE(form->QueryWindows().empty());
     EXPECT_EQ(form->UntitledCount, 0);
 
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     EXPECT_EQ(windowNames(), QStringList{QStringLiteral("无标题1")});
 }
 
@@ -133,9 +133,9 @@ TEST_F(ScriptCommands, OpenWithNothingLoadedAndLoadCancelledEnds)
 
 TEST_F(ScriptCommands, OpenReadsTheScriptAndRemembersTheName)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const QString path = dir.filePath(QStringLiteral("q.sql"));
-    writeBytes(path, sorvane::app::encodeScript(QStringLiteral("select 1")));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path, sorvane::app::encodeScript(QStringLiteral("select 1"))));
     dialogs.openNames.push_back(path);
     dialogs.openNames.push_back(path);
     form->ToolButton11Click();
@@ -158,7 +158,7 @@ TEST_F(ScriptCommands, OpenReadsTheScriptAndRemembersTheName)
 
 TEST_F(ScriptCommands, OpenOfAMissingFileGivesAnEmptyWindowOfThatName)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const QString missing = dir.filePath(QStringLiteral("new.sql"));
     dialogs.openNames.push_back(missing);
     form->ToolButton11Click();
@@ -183,7 +183,7 @@ TEST_F(ScriptCommands, SaveAndSaveAsActOnTheActiveWindowOnly)
     form->ToolButton12Click();
     form->N13Click();
 
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     TViewForm* w = form->ActiveQueryWindow();
     ASSERT_NE(w, nullptr);
     type(*w, QStringLiteral("abc"));
@@ -198,9 +198,9 @@ TEST_F(ScriptCommands, SaveAndSaveAsActOnTheActiveWindowOnly)
 
 TEST_F(ScriptCommands, ClosingSavesEveryModifiedWindowWithoutAQuestion)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const QString scriptPath = dir.filePath(QStringLiteral("kept.sql"));
-    writeBytes(scriptPath, sorvane::app::encodeScript(QStringLiteral("old")));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(scriptPath, sorvane::app::encodeScript(QStringLiteral("old"))));
     dialogs.openNames.push_back(scriptPath);
     form->ToolButton11Click();
     auto windows = form->QueryWindows();
@@ -226,8 +226,8 @@ TEST_F(ScriptCommands, ClosingSavesEveryModifiedWindowWithoutAQuestion)
 
 TEST_F(ScriptCommands, ClosingSkipsAWindowWhoseSaveDialogIsCancelled)
 {
-    load();
-    load(QStringLiteral("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(load(QStringLiteral("schema-edge.mdb")));
     type(*form->QueryWindows()[0], QStringLiteral("a"));
     type(*form->QueryWindows()[1], QStringLiteral("b"));
     dialogs.saveNames.push_back(std::nullopt);
@@ -243,10 +243,10 @@ TEST_F(ScriptCommands, ClosingSkipsAWindowWhoseSaveDialogIsCancelled)
 
 TEST_F(ScriptCommands, WriteFailureStopsTheClosing)
 {
-    load();
-    load(QStringLiteral("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(load(QStringLiteral("schema-edge.mdb")));
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    writeBytes(blocker, "x");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(blocker, "x"));
     const QString bad = blocker + QStringLiteral("/a.sql");
     auto windows = form->QueryWindows();
     ASSERT_EQ(windows.size(), 2u);
@@ -273,9 +273,9 @@ TEST_F(ScriptCommands, WriteFailureStopsTheClosing)
 
 TEST_F(ScriptCommands, ExitSavesAndAsksNothing)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const QString scriptPath = dir.filePath(QStringLiteral("kept.sql"));
-    writeBytes(scriptPath, sorvane::app::encodeScript(QStringLiteral("old")));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(scriptPath, sorvane::app::encodeScript(QStringLiteral("old"))));
     dialogs.openNames.push_back(scriptPath);
     form->ToolButton11Click();
     for (TViewForm* w : form->QueryWindows())
@@ -291,8 +291,8 @@ TEST_F(ScriptCommands, ExitSavesAndAsksNothing)
 
 TEST_F(ScriptCommands, NewAndOpenUseTheActiveWindowsDatabaseElseTheFirst)
 {
-    load();
-    load(QStringLiteral("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(load(QStringLiteral("schema-edge.mdb")));
     TConnectionInfo* first = form->ConnectionInfos[0].get();
     TConnectionInfo* second = form->ConnectionInfos[1].get();
     ASSERT_EQ(form->ActiveQueryWindow()->ConnectionInfo, second);
@@ -318,7 +318,7 @@ TEST_F(ScriptCommands, NewAndOpenUseTheActiveWindowsDatabaseElseTheFirst)
 TEST_F(ScriptCommands, FailedLoadInsideOpenAppendsNothing)
 {
     const QString notADatabase = dir.filePath(QStringLiteral("bad.mdb"));
-    writeBytes(notADatabase, "not a database at all");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(notADatabase, "not a database at all"));
     dialogs.openNames.push_back(notADatabase);
     form->ToolButton11->click(); // through the toolbar, inside the error boundary
     EXPECT_TRUE(form->ConnectionInfos.empty());
@@ -329,9 +329,9 @@ TEST_F(ScriptCommands, FailedLoadInsideOpenAppendsNothing)
 
 TEST_F(ScriptCommands, SaveFailureFromTheToolbarIsReported)
 {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    writeBytes(blocker, "x");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(blocker, "x"));
     TViewForm* w = form->ActiveQueryWindow();
     type(*w, QStringLiteral("abc"));
     dialogs.saveNames.push_back(blocker + QStringLiteral("/a"));
@@ -353,7 +353,7 @@ TEST_F(ScriptCommands, OpenHasCtrlNAndNewNoShortcut)
 
 TEST_F(ScriptCommands, ClosingAsksANameForAnUntouchedTableWindow)
 {
-    load(QStringLiteral("schema-edge.mdb"));
+    ASSERT_NO_FATAL_FAILURE(load(QStringLiteral("schema-edge.mdb")));
     for (TViewForm* w : form->QueryWindows())
         delete w;
     ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);

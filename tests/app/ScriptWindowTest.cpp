@@ -50,7 +50,8 @@ protected:
     QString unwritable()
     {
         const QString blocker = dir.filePath(QStringLiteral("blocker"));
-        writeBytes(blocker, "x");
+        QFile file(blocker);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1) << "cannot make " << blocker.toStdString();
         return blocker + QStringLiteral("/a.sql");
     }
 
@@ -116,7 +117,7 @@ TEST_F(ScriptWindow, CancelledSaveDialogChangesNothing)
 TEST_F(ScriptWindow, ExistingFileIsReplacedWithoutAQuestion)
 {
     const QString path = dir.filePath(QStringLiteral("old.sql"));
-    writeBytes(path, QByteArray(100, 'x'));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path, QByteArray(100, 'x')));
     auto w = window(QStringLiteral("无标题1"));
     type(*w, QStringLiteral("中"));
     dialogs.saveNames.push_back(path);
@@ -165,7 +166,7 @@ TEST_F(ScriptWindow, ConstructionReadsAScriptByPath)
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".sql"));
-        writeBytes(path, c.bytes);
+        ASSERT_NO_FATAL_FAILURE(writeBytes(path, c.bytes));
         auto w = window(path);
         EXPECT_EQ(w->SqlEdit->toPlainText(), text) << c.name;
         EXPECT_EQ(w->FileName, path) << c.name;
@@ -186,7 +187,7 @@ TEST_F(ScriptWindow, NameWithoutFolderOrFileReadsNothing)
     // A file called like the window name in the current folder is not read.
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    writeBytes(QStringLiteral("无标题2"), sorvane::app::encodeScript(QStringLiteral("never")));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(QStringLiteral("无标题2"), sorvane::app::encodeScript(QStringLiteral("never"))));
     auto untitled = window(QStringLiteral("无标题2"));
     QDir::setCurrent(oldCurrent);
     EXPECT_TRUE(untitled->SqlEdit->toPlainText().isEmpty());
@@ -224,8 +225,9 @@ TEST_F(ScriptWindow, CloseQuestionAnswers)
     for (const Case& c : cases) {
         QFile::remove(filePath);
         QFile::remove(chosen + QStringLiteral(".sql"));
-        if (c.hasFile)
-            writeBytes(filePath, sorvane::app::encodeScript(QStringLiteral("old")));
+        if (c.hasFile) {
+            ASSERT_NO_FATAL_FAILURE(writeBytes(filePath, sorvane::app::encodeScript(QStringLiteral("old"))));
+        }
         auto w = window(c.hasFile ? filePath : QStringLiteral("无标题1"));
         type(*w, QStringLiteral("new"));
         dialogs.confirmations.clear();

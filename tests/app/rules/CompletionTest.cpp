@@ -24,6 +24,8 @@ struct WordCase {
     QString expected;
 };
 
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
+
 class WordRule : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordRule, FollowsTypedCharacters)
@@ -58,6 +60,8 @@ struct MatchCase {
     QString word;
     QStringList expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 class MatchRule : public ::testing::TestWithParam<MatchCase> {};
 
@@ -104,6 +108,8 @@ struct ReplaceCase {
     QString entry;
     QString expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceRule : public ::testing::TestWithParam<ReplaceCase> {};
 

@@ -119,7 +119,7 @@ TEST(ScriptFileWrite, FailureNamesTheFileAndKeepsTheOldOne)
     ASSERT_TRUE(dir.isValid());
     // A plain file where a folder should be: refused even for root.
     const QString blocker = dir.filePath(QStringLiteral("notafolder"));
-    writeBytes(blocker, "keep");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(blocker, "keep"));
     struct Case {
         QString path;
     } cases[] = {

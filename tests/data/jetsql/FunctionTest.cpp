@@ -257,6 +257,8 @@ struct ErrorCase {
     const char* messagePart;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.expression; }
+
 class FunctionError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FunctionError, FailsWithAMessage)

@@ -1,4 +1,4 @@
-// LIKE with the provider's wildcards, and the provider's text order.
+// LIKE with Jet's wildcards, and the one text order.
 #include "TestDb.h"
 
 #include "data/core/TextOrder.h"
@@ -20,7 +20,7 @@ void PrintTo(const LikeCase& c, std::ostream* os) { *os << c.value << " LIKE " <
 
 class Like : public ::testing::TestWithParam<LikeCase> {};
 
-TEST_P(Like, MatchesAsTheProviderDoes)
+TEST_P(Like, MatchesAsJetDoes)
 {
     TestDb db;
     db.exec(QStringLiteral("CREATE TABLE t (v TEXT COLLATE JETTEXT, p TEXT)"));

@@ -25,6 +25,8 @@ struct Case {
     const char* rows; // rows joined by ';', cells by '|'
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.jet; }
+
 class TranslateRows : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TranslateRows, GivesTheRowsJetGives)

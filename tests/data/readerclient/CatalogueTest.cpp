@@ -19,6 +19,8 @@ struct CatalogueCase {
     QStringList systemTables;
 };
 
+void PrintTo(const CatalogueCase& c, std::ostream* os) { *os << c.file; }
+
 class CatalogueOf : public ::testing::TestWithParam<CatalogueCase> {};
 
 TEST_P(CatalogueOf, ListsTablesViewsAndEngineSystemTablesInFileOrder)

@@ -102,6 +102,8 @@ struct SortCase {
     QStringList names;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os) { *os << '"' << c.sort << '"'; }
+
 class SortString : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortString, OrdersRowsStablyByTheNamedFields)

@@ -57,6 +57,8 @@ struct FlagCase {
     const char* expected;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.label; }
+
 class SelectFlagsTest : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(SelectFlagsTest, PutsQuantifiersWhereJetWantsThem)
@@ -91,6 +93,8 @@ struct JoinCase {
     std::vector<QueryRow> body; // tables and joins
     const char* expectedFrom;
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.label; }
 
 class FromClauseTest : public ::testing::TestWithParam<JoinCase> {};
 
@@ -227,6 +231,8 @@ struct RefusalCase {
     QueryKind kind;
     const char* mustMention; // besides the query's name
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -294,7 +294,7 @@ TEST_F(JetOnSchemaEdge, LikeTakesBracketLists)
         {"SELECT id FROM Customers WHERE name LIKE '[!a-c]%' ORDER BY id", "4;5;6;7;8"},
         {"SELECT id FROM Customers WHERE phone LIKE '0[2]_-%' ORDER BY id", "1;3;6;7"},
         {"SELECT Count(*) FROM [Order Details] WHERE product LIKE '%[0-9][0-9][0-9]g'", "7"},
-        {"SELECT Count(*) FROM Customers WHERE name LIKE 'a*'", "0"}, // * is no wildcard for the provider
+        {"SELECT Count(*) FROM Customers WHERE name LIKE 'a*'", "0"}, // * is no wildcard in Jet SQL
         {"SELECT RowNo FROM Data WHERE [Text] LIKE '%[\"]%'", "7"},
     };
     expectRows(std::begin(cases), std::end(cases));
@@ -556,7 +556,7 @@ TEST_F(JetOnChinese, EmptyAndNullStayApartAndChineseTextOrders)
         {"SELECT 性别, Count(*) FROM 员工 GROUP BY 性别 ORDER BY 性别 DESC", "男|148;女|152"},
         {"SELECT Count(*) FROM 员工 e INNER JOIN 部门 d ON e.部门 = d.部门名称", "300"},
         {"SELECT Count(*) FROM 员工 WHERE 姓名 = '潘娟'", "3"},
-        // The provider's order here: without regard to case, then by code point.
+        // The text order: without regard to case, then by code point.
         {"SELECT 名称 FROM 排序测试 ORDER BY 名称",
          "123;Apple;apple;Zoe;丁;中国;中文;亓;刘;北京;吴;周;啊;孙;安;张;曹;李;爱;王;蔡;覃;赵;郑;钱;阿;陈"},
         {"SELECT TOP 3 名称 FROM 排序测试 ORDER BY 名称 DESC", "陈;阿;钱"},

@@ -69,7 +69,7 @@ TEST_F(SpoiltReader, StreamCutShortLeavesTheTableEmptyAndUsable)
         sorvane::data::jetsql::registerFunctions(db.get()); // the JETTEXT of the text columns
         createTable(db.get(), sales(cat));
 
-        install(QByteArray("| head -c ") + bytes);
+        ASSERT_NO_FATAL_FAILURE(install(QByteArray("| head -c ") + bytes));
         EXPECT_THROW(loadRows(db.get(), reader, sales(cat)), DataError) << bytes;
         EXPECT_EQ(count(db.get(), "SELECT count(*) FROM Sales"), 0) << bytes;
 
