@@ -558,6 +558,7 @@ IndexCheck IndexTree::check(const std::vector<RowPointer>* expectedRows)
 
     visit(def_.rootPage, nullptr, nullptr, 0);
     r.depth = leafDepth + 1;
+    r.pageNumbers.assign(seen.begin(), seen.end());
 
     // The leaves, left to right, must be one chain in both directions.
     if (!leaves.empty()) {

@@ -31,7 +31,8 @@ struct IndexCheck {
     std::size_t entries = 0;
     std::size_t pages = 0;
     int depth = 0;
-    std::vector<std::string> problems; // empty when the index is sound
+    std::vector<std::uint32_t> pageNumbers; // every page of the tree, ascending
+    std::vector<std::string> problems;      // empty when the index is sound
     bool ok() const { return problems.empty(); }
 };
 

@@ -146,6 +146,8 @@ public:
             const IndexCheck c = tree.check(&expected);
             if (!c.ok())
                 throw Damaged("index " + i.name + " of table " + table_.name + ": " + c.problems.front());
+            if (UsageMap(store, RowPointer::fromField(i.def.usageMap)).pages() != c.pageNumbers)
+                throw Damaged("usage map of index " + i.name + " of table " + table_.name + " differs from its pages");
             tree.walk([&](const Entry& e) {
                 const auto it = keys.find(e.row.field());
                 if (it != keys.end() && it->second != e.key)

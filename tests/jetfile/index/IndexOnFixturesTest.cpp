@@ -13,21 +13,7 @@ TEST(IndexOnFixtures, EveryIndexOfEveryFixtureIsSound)
 {
     for (const QString& file : allFixtures()) {
         SCOPED_TRACE(file.toStdString());
-        OpenFile f(fixture(file));
-        jetfile::FilePageStore store(f.fd, false);
-        for (const IndexedTable& t : indexedTables(store)) {
-            for (const RealIndex& r : t.sections.real) {
-                SCOPED_TRACE(t.def.name + " / " + displayName(t.sections, r.number));
-                std::vector<jetfile::RowPointer> expected;
-                for (const StoredRow& row : t.rows)
-                    if (!(r.ignoreNulls() && allNull(keyValues(t, r, row.values))))
-                        expected.push_back(row.where);
-                IndexTree tree = treeOf(store, t, r);
-                const IndexCheck c = tree.check(&expected);
-                EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.problems.front());
-                EXPECT_EQ(c.entries, expected.size());
-            }
-        }
+        EXPECT_EQ(indexProblems(fixture(file)), "");
     }
 }
 

@@ -3,6 +3,7 @@
 // every table of a fixture with the rows they should hold.
 #include "../JetTestSupport.h"
 #include "jetfile/TableDef.h"
+#include "jetfile/UsageMap.h"
 #include "jetfile/index/IndexDefinition.h"
 #include "jetfile/index/IndexKey.h"
 #include "jetfile/index/IndexTree.h"
@@ -132,6 +133,52 @@ inline bool allNull(const std::vector<wire::Value>& v)
         if (x.kind != wire::Kind::Null)
             return false;
     return true;
+}
+
+// Every index of every table checked against the table's rows: structure,
+// one entry per row, and each entry's key equal to its row's key wherever
+// that key can be encoded. Empty when all is sound, else the first problem.
+inline std::string indexProblems(jetfile::FilePageStore& store)
+{
+    for (const IndexedTable& t : indexedTables(store)) {
+        for (const jetfile::index::RealIndex& r : t.sections.real) {
+            const std::string where = t.def.name + " / " + jetfile::index::displayName(t.sections, r.number) + ": ";
+            std::vector<jetfile::RowPointer> expected;
+            std::map<std::uint32_t, jetfile::index::Key> keys;
+            const auto columns = jetfile::index::keyColumnsOf(t.def, r, store.format());
+            for (const StoredRow& row : t.rows) {
+                const auto values = keyValues(t, r, row.values);
+                if (r.ignoreNulls() && allNull(values))
+                    continue;
+                expected.push_back(row.where);
+                auto k = jetfile::index::encodeKey(columns, values, store.format());
+                if (!k.problem)
+                    keys[row.where.field()] = k.key;
+            }
+            jetfile::index::IndexTree tree = treeOf(store, t, r);
+            const jetfile::index::IndexCheck c = tree.check(&expected);
+            if (!c.ok())
+                return where + c.problems.front();
+            if (jetfile::UsageMap(store, jetfile::RowPointer::fromField(r.usageMap)).pages() != c.pageNumbers)
+                return where + "its usage map lists other pages than the tree has";
+            std::string wrong;
+            tree.walk([&](const jetfile::index::Entry& e) {
+                const auto it = keys.find(e.row.field());
+                if (wrong.empty() && it != keys.end() && it->second != e.key)
+                    wrong = where + "key of row " + std::to_string(e.row.page) + "/" + std::to_string(e.row.row);
+            });
+            if (!wrong.empty())
+                return wrong;
+        }
+    }
+    return {};
+}
+
+inline std::string indexProblems(const QString& path)
+{
+    OpenFile f(path);
+    jetfile::FilePageStore store(f.fd, false);
+    return indexProblems(store);
 }
 
 inline wire::Value textValue(const std::string& s) { return {wire::Kind::Text, 0, 0, s}; }
