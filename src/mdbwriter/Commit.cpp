@@ -2,9 +2,11 @@
 
 #include "jetfile/Apply.h"
 #include "jetfile/FilePageStore.h"
+#include "jetfile/index/TableIndexes.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -78,11 +80,12 @@ void commit(const CommitFiles& files, const jetfile::ChangeSet& changes, const s
     copyAll(files.original, files.temporary);
 
     step("apply");
-    jetfile::RefusingIndexUpkeep indexes;
+    std::optional<jetfile::index::JetIndexUpkeep> indexes;
     jetfile::ChangeResult result;
     {
         jetfile::FilePageStore store(files.temporary, true);
-        result = jetfile::applyChanges(store, store.header().codePage, changes, indexes);
+        indexes.emplace(store.header().codePage);
+        result = jetfile::applyChanges(store, store.header().codePage, changes, *indexes);
         step("flush");
         store.flush();
     }
@@ -93,7 +96,7 @@ void commit(const CommitFiles& files, const jetfile::ChangeSet& changes, const s
     step("verify");
     {
         jetfile::FilePageStore written(files.temporary, false);
-        jetfile::verifyChanges(written, written.header().codePage, result, indexes);
+        jetfile::verifyChanges(written, written.header().codePage, result, *indexes);
     }
 
     step("report");
