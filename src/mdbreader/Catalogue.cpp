@@ -48,6 +48,13 @@ int columnIndex(MdbTableDef* t, const char* name)
     return -1;
 }
 
+bool yes(const char* v)
+{
+    return v && (v[0] == 'y' || v[0] == 'Y' || v[0] == '1' || v[0] == 't' || v[0] == 'T' || v[0] == '-');
+}
+
+std::string text(const char* v) { return v ? std::string(v) : std::string(); }
+
 std::int64_t asInt(const wire::Value& v) { return v.kind == wire::Kind::Int ? v.i : 0; }
 
 // Query type per query object id, from MSysQueries' attribute-1 rows.
@@ -164,15 +171,25 @@ std::vector<wire::ColumnInfo> readColumns(MdbTableDef* table)
             ci.precision = c->col_scale;
             ci.scale = c->col_prec;
         }
-        const char* req = mdb_col_get_prop(c, "Required");
-        ci.required = req
-            && (req[0] == 'y' || req[0] == 'Y' || req[0] == '1' || req[0] == 't' || req[0] == 'T' || req[0] == '-');
+        ci.required = yes(mdb_col_get_prop(c, "Required"));
+        // Without the property Jet takes "" like any other text.
+        const char* zeroLength = mdb_col_get_prop(c, "AllowZeroLength");
+        ci.allowZeroLength = !zeroLength || yes(zeroLength);
+        ci.defaultValue = text(mdb_col_get_prop(c, "DefaultValue"));
+        ci.validationRule = text(mdb_col_get_prop(c, "ValidationRule"));
+        ci.validationText = text(mdb_col_get_prop(c, "ValidationText"));
         // Jet 3 sets the GUID-autonumber flag (0x40) on ordinary columns too; it
         // only means autonumber on a GUID column.
         ci.autoNumber = c->is_long_auto || (c->is_uuid_auto && c->col_type == MDB_REPID);
         cols.push_back(std::move(ci));
     }
     return cols;
+}
+
+void readTableRule(MdbTableDef* table, wire::ObjectInfo& info)
+{
+    info.validationRule = text(mdb_table_get_prop(table, "ValidationRule"));
+    info.validationText = text(mdb_table_get_prop(table, "ValidationText"));
 }
 
 } // namespace sorvane::mdbreader

@@ -33,7 +33,10 @@ struct CatalogueObject {
 
 std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields);
 
-// Columns in column order, as the table definition gives them.
+// Columns in column order, as the table definition gives them, with the
+// properties statements that change rows obey.
 std::vector<wire::ColumnInfo> readColumns(MdbTableDef* table);
+// The table's own validation rule and its text.
+void readTableRule(MdbTableDef* table, wire::ObjectInfo& info);
 
 } // namespace sorvane::mdbreader

@@ -64,6 +64,7 @@ int catalogue(Output& out, MdbHandle* mdb, FieldDecoder& fields)
             if (!t)
                 throw Damaged("table " + o.info.name + " does not read");
             o.info.columns = readColumns(t.get());
+            readTableRule(t.get(), o.info);
         }
         out.enc().object(o.info);
         out.maybeFlush();

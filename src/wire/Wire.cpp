@@ -129,8 +129,13 @@ void Encoder::object(const ObjectInfo& o)
         varint(zigzag(c.size));
         varint(zigzag(c.precision));
         varint(zigzag(c.scale));
-        buf_.push_back(char((c.required ? 1 : 0) | (c.autoNumber ? 2 : 0)));
+        buf_.push_back(char((c.required ? 1 : 0) | (c.autoNumber ? 2 : 0) | (c.allowZeroLength ? 4 : 0)));
+        str(c.defaultValue);
+        str(c.validationRule);
+        str(c.validationText);
     }
+    str(o.validationRule);
+    str(o.validationText);
     close(at);
 }
 
@@ -263,7 +268,13 @@ ObjectInfo parseObject(std::string_view payload)
         std::uint8_t f = c.byte();
         col.required = f & 1;
         col.autoNumber = f & 2;
+        col.allowZeroLength = f & 4;
+        col.defaultValue = std::string(c.bytes());
+        col.validationRule = std::string(c.bytes());
+        col.validationText = std::string(c.bytes());
     }
+    o.validationRule = std::string(c.bytes());
+    o.validationText = std::string(c.bytes());
     c.expectEnd();
     return o;
 }

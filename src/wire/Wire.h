@@ -66,6 +66,12 @@ struct ColumnInfo {
     int scale = 0;
     bool required = false;
     bool autoNumber = false;
+    bool allowZeroLength = true; // Text and Memo: the property AllowZeroLength
+    // Column properties as the file stores them (UTF-8 Jet expressions);
+    // empty when the column has none.
+    std::string defaultValue;
+    std::string validationRule;
+    std::string validationText;
 };
 
 struct ObjectInfo {
@@ -73,9 +79,11 @@ struct ObjectInfo {
     ObjectType type = ObjectType::Table;
     std::int32_t objectId = 0;
     std::vector<ColumnInfo> columns;
+    std::string validationRule; // the table's own rule and its text; empty when none
+    std::string validationText;
 };
 
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 2;
 inline constexpr std::uint32_t kMaxPayload = 1u << 30;
 
 // Raised by Decoder on a stream that does not follow the format.

@@ -88,8 +88,15 @@ TEST(Wire, RowsRoundTripExactlyWhateverTheChunking)
 
 TEST(Wire, ObjectsRoundTrip)
 {
-    ObjectInfo o{
-        "客户", ObjectType::View, -2147483639, {{"编号", 4, 4, 0, 0, true, true}, {"d", 16, 17, 18, 4, false, false}}};
+    ObjectInfo o;
+    o.name = "客户";
+    o.type = ObjectType::View;
+    o.objectId = -2147483639;
+    o.columns.resize(2);
+    o.columns[0] = {"编号", 4, 4, 0, 0, true, true, true, "0", ">0", "必须为正数"};
+    o.columns[1] = {"d", 16, 17, 18, 4, false, false, false, {}, {}, {}};
+    o.validationRule = "[a]<=[b]";
+    o.validationText = "a 不能大于 b";
     Encoder enc;
     enc.object(o);
     Decoder dec;
@@ -104,6 +111,14 @@ TEST(Wire, ObjectsRoundTrip)
     EXPECT_TRUE(back.columns[0].required && back.columns[0].autoNumber);
     EXPECT_EQ(back.columns[1].precision, 18);
     EXPECT_EQ(back.columns[1].scale, 4);
+    EXPECT_TRUE(back.columns[0].allowZeroLength);
+    EXPECT_FALSE(back.columns[1].allowZeroLength);
+    EXPECT_EQ(back.columns[0].defaultValue, "0");
+    EXPECT_EQ(back.columns[0].validationRule, ">0");
+    EXPECT_EQ(back.columns[0].validationText, "必须为正数");
+    EXPECT_EQ(back.columns[1].defaultValue, "");
+    EXPECT_EQ(back.validationRule, "[a]<=[b]");
+    EXPECT_EQ(back.validationText, "a 不能大于 b");
 }
 
 TEST(Wire, UnfinishedRowIsCutOff)

@@ -33,6 +33,11 @@ struct ColumnSchema {
     int scale = 0;         // Numeric only
     bool required = false; // the Access column property Required
     bool autoNumber = false;
+    bool allowZeroLength = true; // Text and Memo: "" may be stored
+    // Column properties as stored (Jet expressions); empty when none.
+    QString defaultValue;
+    QString validationRule;
+    QString validationText;
 };
 
 enum class ObjectKind { Table, View, SystemTable };
@@ -42,6 +47,8 @@ struct TableSchema {
     ObjectKind kind = ObjectKind::Table;
     int objectId = 0;                  // MSysObjects.Id; a view's rows in MSysQueries carry it as ObjectId
     std::vector<ColumnSchema> columns; // empty for views: their columns come from their SQL
+    QString validationRule;            // the table's own rule (over its columns) and its text
+    QString validationText;
 };
 
 struct Catalogue {

@@ -98,8 +98,14 @@ Catalogue MdbReader::readCatalogue()
             cs.scale = c.scale;
             cs.required = c.required;
             cs.autoNumber = c.autoNumber;
+            cs.allowZeroLength = c.allowZeroLength;
+            cs.defaultValue = QString::fromStdString(c.defaultValue);
+            cs.validationRule = QString::fromStdString(c.validationRule);
+            cs.validationText = QString::fromStdString(c.validationText);
             t.columns.push_back(std::move(cs));
         }
+        t.validationRule = QString::fromStdString(o.validationRule);
+        t.validationText = QString::fromStdString(o.validationText);
         cat.objects.push_back(std::move(t));
     });
     if (outcome != ReaderProcess::Outcome::Finished)

@@ -168,3 +168,32 @@ TEST(Catalogue, ChineseNamesReadExactly)
 }
 
 } // namespace
+
+// The properties that statements changing rows obey come with the columns.
+TEST(CatalogueProperties, RulesDefaultsAndZeroLengthAsStored)
+{
+    const auto column = [](const data::Catalogue& cat, const QString& table, const QString& name) {
+        for (const auto& t : cat.objects)
+            if (t.name == table)
+                for (const auto& c : t.columns)
+                    if (c.name == name)
+                        return c;
+        ADD_FAILURE() << table.toStdString() << "." << name.toStdString();
+        return data::ColumnSchema{};
+    };
+    const data::Catalogue nwind = data::MdbReader(fixture("real/nwind.mdb"), {}).readCatalogue();
+    const data::ColumnSchema price = column(nwind, "Order Details", "UnitPrice");
+    EXPECT_EQ(price.validationRule, ">=0");
+    EXPECT_EQ(price.validationText, "You must enter a positive number.");
+    EXPECT_EQ(price.defaultValue, "0");
+    EXPECT_EQ(column(nwind, "Order Details", "Discount").validationRule, "Between 0 And 1");
+    EXPECT_TRUE(column(nwind, "Order Details", "OrderID").validationRule.isEmpty());
+
+    const data::Catalogue v2003 = data::MdbReader(fixture("real/v2003-test.mdb"), {}).readCatalogue();
+    EXPECT_FALSE(column(v2003, "Table1", "A").allowZeroLength);
+    EXPECT_EQ(column(v2003, "Table1", "C").defaultValue, "0");
+    EXPECT_EQ(column(v2003, "Table4", "data").defaultValue, "GenGUID()");
+    const data::Catalogue types = data::MdbReader(fixture("types.mdb"), {}).readCatalogue();
+    EXPECT_TRUE(column(types, "AllTypes", "text_req").allowZeroLength);
+    EXPECT_TRUE(column(types, "AllTypes", "text_req").required);
+}

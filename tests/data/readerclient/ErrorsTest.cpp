@@ -358,7 +358,7 @@ TEST_P(MisbehavingReader, BecomesAClearError)
 INSTANTIATE_TEST_SUITE_P(Scripts, MisbehavingReader,
                          ::testing::Values(FakeCase{"echo garbage garbage garbage\n", "读取进程输出无效"},
                                            // a valid hello, then nothing: the stream is cut short
-                                           FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\001'\n", "读取进程意外退出"},
+                                           FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\002'\n", "读取进程意外退出"},
                                            FakeCase{"kill -SEGV $$\n", "读取进程崩溃"},
                                            FakeCase{"exec sleep 30\n", "读取超时"},
                                            // silent on stdout but busy on stderr: still a hang
