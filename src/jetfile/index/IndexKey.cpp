@@ -212,14 +212,15 @@ KeyProblem appendKey(Key& key, const KeyColumn& column, const wire::Value& value
     }
     if (!keyTypeSupported(column.type))
         return {KeyProblem::TypeUnsupported};
-    Key part;
-    part.push_back(kValueFlag);
-    if (KeyProblem p = appendValue(part, column, value, format))
+    const std::size_t start = key.size();
+    key.push_back(kValueFlag);
+    if (KeyProblem p = appendValue(key, column, value, format)) {
+        key.resize(start);
         return p;
+    }
     if (!column.ascending)
-        for (auto& b : part)
-            b = std::uint8_t(~b);
-    key.insert(key.end(), part.begin(), part.end());
+        for (std::size_t i = start; i < key.size(); ++i)
+            key[i] = std::uint8_t(~key[i]);
     return {};
 }
 

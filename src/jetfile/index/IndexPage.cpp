@@ -71,11 +71,23 @@ std::vector<std::uint8_t> entryBytes(const Entry& e, bool leaf)
 
 int compareEntries(const Entry& a, const Entry& b)
 {
-    const auto ka = entryBytes({a.key, a.row, 0}, true);
-    const auto kb = entryBytes({b.key, b.row, 0}, true);
-    if (ka == kb)
-        return 0;
-    return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end()) ? -1 : 1;
+    // The bytes of key and row pointer, compared without building them.
+    const std::size_t na = a.key.size() + 4, nb = b.key.size() + 4;
+    const std::uint32_t pa = a.row.field(), pb = b.row.field();
+    auto at = [](const Entry& e, std::uint32_t ptr, std::size_t i) -> std::uint8_t {
+        return i < e.key.size() ? e.key[i] : std::uint8_t(ptr >> (8 * (3 - (i - e.key.size()))));
+    };
+    const std::size_t common = std::min(a.key.size(), b.key.size());
+    if (common > 0) {
+        if (const int c = std::memcmp(a.key.data(), b.key.data(), common))
+            return c < 0 ? -1 : 1;
+    }
+    for (std::size_t i = common; i < std::min(na, nb); ++i) {
+        const std::uint8_t x = at(a, pa, i), y = at(b, pb, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 bool sameKey(const Entry& a, const Entry& b) { return a.key == b.key; }

@@ -8,6 +8,7 @@
 #include "jetfile/index/IndexTree.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,7 +63,8 @@ struct OneIndex {
 
 class Indexes : public TableIndexes {
 public:
-    Indexes(PageStore& store, const TableDef& table, int codePage) : store_(store), table_(table), codePage_(codePage)
+    Indexes(PageStore& store, const TableDef& table, int codePage, JetIndexUpkeep::Placed& placed)
+        : store_(store), table_(table), codePage_(codePage), placed_(placed)
     {
         const Format& f = store.format();
         const IndexSections s = readIndexSections(table, f, codePage);
@@ -121,36 +123,59 @@ public:
             for (const PlacedRow& a : added)
                 tree.insert(pick(*a.row, i.positions), a.where);
         }
+        for (const PlacedRow& a : added)
+            placed_.push_back({a.where, *a.row});
     }
 
+    // Every index: its structure and exactly one entry per live row (the
+    // IgnoreNulls ones without the NULL keys), its usage map, and the keys of
+    // the rows this change placed. Without such rows (a verification on its
+    // own), every row's key is compared.
     void verify(PageStore& store) override
     {
-        RowCodec codec(store, table_, codePage_);
-        std::vector<std::pair<RowPointer, wire::Row>> rows;
+        bool needValues = placed_.empty();
+        for (const OneIndex& i : indexes_)
+            needValues = needValues || i.def.ignoreNulls();
+        std::vector<RowPointer> live;
+        std::vector<wire::Row> values;
+        std::optional<RowCodec> codec;
+        if (needValues)
+            codec.emplace(store, table_, codePage_);
         walkRows(store, table_, [&](const RowPlace& p, ConstBytes row) {
-            rows.push_back({p.slot, codec.decode(row)});
+            live.push_back(p.slot);
+            if (codec)
+                values.push_back(codec->decode(row));
         });
-        for (OneIndex& i : indexes_) {
+        std::unordered_map<std::uint32_t, const wire::Row*> toCompare;
+        if (placed_.empty()) {
+            for (std::size_t r = 0; r < live.size(); ++r)
+                toCompare.emplace(live[r].field(), &values[r]);
+        } else {
+            for (const auto& [where, row] : placed_)
+                toCompare[where.field()] = &row;
+        }
+
+        for (const OneIndex& i : indexes_) {
             IndexTree tree = treeOf(store, i);
             std::vector<RowPointer> expected;
-            std::unordered_map<std::uint32_t, Key> keys;
-            for (const auto& [where, row] : rows) {
-                const std::vector<wire::Value> values = pick(row, i.positions);
-                if (i.def.ignoreNulls() && allNull(values))
-                    continue;
-                expected.push_back(where);
-                EncodedKey k = encodeKey(i.columns, values, store.format());
-                if (!k.problem)
-                    keys.emplace(where.field(), std::move(k.key));
-            }
+            for (std::size_t r = 0; r < live.size(); ++r)
+                if (!(i.def.ignoreNulls() && allNull(pick(values[r], i.positions))))
+                    expected.push_back(live[r]);
             const IndexCheck c = tree.check(&expected);
             if (!c.ok())
                 throw Damaged("index " + i.name + " of table " + table_.name + ": " + c.problems.front());
             if (UsageMap(store, RowPointer::fromField(i.def.usageMap)).pages() != c.pageNumbers)
                 throw Damaged("usage map of index " + i.name + " of table " + table_.name + " differs from its pages");
+            Key key;
             tree.walk([&](const Entry& e) {
-                const auto it = keys.find(e.row.field());
-                if (it != keys.end() && it->second != e.key)
+                const auto it = toCompare.find(e.row.field());
+                if (it == toCompare.end())
+                    return;
+                key.clear();
+                for (std::size_t k = 0; k < i.columns.size(); ++k)
+                    if (appendKey(key, i.columns[k], (*it->second)[i.positions[k]], store.format()))
+                        return; // a key this code cannot write: only its place was checked
+                if (key != e.key)
                     throw Damaged("index " + i.name + " of table " + table_.name
                                   + " holds a key its row does not have");
             });
@@ -170,6 +195,7 @@ private:
     PageStore& store_;
     TableDef table_;
     int codePage_;
+    JetIndexUpkeep::Placed& placed_;
     std::vector<OneIndex> indexes_;
 };
 
@@ -220,7 +246,7 @@ std::unique_ptr<TableIndexes> JetIndexUpkeep::open(PageStore& store, const Table
 {
     if (table.realIndexCount == 0)
         return nullptr;
-    return std::make_unique<Indexes>(store, table, codePage_);
+    return std::make_unique<Indexes>(store, table, codePage_, placed_[table.page]);
 }
 
 } // namespace sorvane::jetfile::index

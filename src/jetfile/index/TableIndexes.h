@@ -8,6 +8,7 @@
 #include "jetfile/index/IndexDefinition.h"
 #include "jetfile/index/IndexKey.h"
 
+#include <map>
 #include <vector>
 
 namespace sorvane::jetfile::index {
@@ -31,8 +32,14 @@ public:
     std::unique_ptr<TableIndexes> open(PageStore& store, const TableDef& table,
                                        const std::function<void(std::uint32_t)>& addOwnedPage) override;
 
+    // Rows given to the indexes by apply(), per table definition page: the
+    // verification compares their keys with the entries (the entries of
+    // other rows are covered by the structural check).
+    using Placed = std::vector<std::pair<RowPointer, wire::Row>>;
+
 private:
     int codePage_;
+    std::map<std::uint32_t, Placed> placed_;
 };
 
 } // namespace sorvane::jetfile::index
