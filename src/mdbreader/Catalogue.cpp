@@ -4,6 +4,7 @@
 #include "mdbreader/Mdb.h"
 #include "mdbreader/Scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -58,7 +59,7 @@ std::string text(const char* v) { return v ? std::string(v) : std::string(); }
 std::int64_t asInt(const wire::Value& v) { return v.kind == wire::Kind::Int ? v.i : 0; }
 
 // Query type per query object id, from MSysQueries' attribute-1 rows.
-std::map<std::int32_t, int> queryTypes(MdbHandle* mdb, FieldDecoder& fields)
+std::map<std::int32_t, int> queryTypes(MdbHandle* mdb, FieldDecoder& fields, const std::function<void()>& alive)
 {
     std::map<std::int32_t, int> types;
     MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, "MSysQueries");
@@ -73,20 +74,23 @@ std::map<std::int32_t, int> queryTypes(MdbHandle* mdb, FieldDecoder& fields)
         throw Damaged("MSysQueries lacks its columns");
     auto col = [&](int i) { return static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i)); };
     wire::Value id, attr, flag;
-    scanRows(t.get(), [&](const MdbField* f) {
+    ScanHooks hooks;
+    hooks.alive = alive;
+    hooks.row = [&](wire::RowPointer, wire::RowPointer, const MdbField* f) {
         fields.decode(*col(cAttr), f[cAttr], attr);
         if (asInt(attr) != 1)
             return;
         fields.decode(*col(cId), f[cId], id);
         fields.decode(*col(cFlag), f[cFlag], flag);
         types[std::int32_t(asInt(id))] = int(asInt(flag));
-    });
+    };
+    scanRows(t.get(), hooks);
     return types;
 }
 
 } // namespace
 
-std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields)
+std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields, const std::function<void()>& alive)
 {
     if (!mdb_read_catalog(mdb, MDB_ANY))
         throw Damaged("catalogue does not read");
@@ -107,25 +111,34 @@ std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields)
         std::string name;
         int type;
         std::uint32_t flags;
+        std::int64_t place; // where the row's bytes are
     };
     std::vector<Raw> raw;
     wire::Value id, name, type, flags;
-    scanRows(t.get(), [&](const MdbField* f) {
+    ScanHooks hooks;
+    hooks.alive = alive;
+    hooks.row = [&](wire::RowPointer, wire::RowPointer data, const MdbField* f) {
         fields.decode(*col(cId), f[cId], id);
         fields.decode(*col(cName), f[cName], name);
         fields.decode(*col(cType), f[cType], type);
         fields.decode(*col(cFlags), f[cFlags], flags);
         if (name.kind != wire::Kind::Text)
             return;
-        raw.push_back({std::int32_t(asInt(id)), name.bytes, int(asInt(type) & 0x7f), std::uint32_t(asInt(flags))});
-    });
+        raw.push_back(
+            {std::int32_t(asInt(id)), name.bytes, int(asInt(type) & 0x7f), std::uint32_t(asInt(flags)), data.rowid()});
+    };
+    scanRows(t.get(), hooks);
+    // The catalogue lists objects in the order their entries' bytes lie in
+    // the file, which is the order the other readers of these files give;
+    // an entry moved by an update is listed where it now lies.
+    std::stable_sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.place < b.place; });
 
     std::map<std::int32_t, int> queries;
     bool anyQuery = false;
     for (const Raw& r : raw)
         anyQuery = anyQuery || r.type == kTypeQuery;
     if (anyQuery)
-        queries = queryTypes(mdb, fields);
+        queries = queryTypes(mdb, fields, alive);
 
     std::vector<CatalogueObject> out;
     for (const Raw& r : raw) {

@@ -1,6 +1,7 @@
 #pragma once
-// The objects a file lists, read from MSysObjects in its physical order (the
-// order libmdb's catalogue and mdb-tables give).
+// The objects a file lists, read from MSysObjects in its physical order: the
+// order in which the entries' bytes lie in the file (what libmdb's catalogue
+// and mdb-tables give, also for entries an update has moved).
 //
 // Which tables are listed, and as what:
 // - "SYSTEM TABLE": tables the engine flags as its own (MSysObjects flag
@@ -20,6 +21,7 @@
 
 #include "mdbreader/LibMdb.h"
 
+#include <functional>
 #include <vector>
 
 namespace sorvane::mdbreader {
@@ -31,7 +33,8 @@ struct CatalogueObject {
     MdbCatalogEntry* entry = nullptr; // tables: libmdb's entry for reading
 };
 
-std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields);
+// alive is called while the system tables are read (see Output::alive).
+std::vector<CatalogueObject> readObjects(MdbHandle* mdb, FieldDecoder& fields, const std::function<void()>& alive);
 
 // Columns in column order, as the table definition gives them, with the
 // properties statements that change rows obey.

@@ -2,8 +2,10 @@
 
 #include "wire/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 namespace sorvane::mdbreader {
 
@@ -88,45 +90,78 @@ void FieldDecoder::text(const unsigned char* p, std::size_t n, std::string& out)
         wire::decodeJet4Text(p, n, out);
 }
 
-bool FieldDecoder::longValue(const unsigned char* p, std::size_t n, std::string& out)
+const unsigned char* FieldDecoder::longValueRow(std::uint32_t pgRow, std::size_t& size)
+{
+    void* buf = nullptr;
+    int off = 0;
+    std::size_t rlen = 0;
+    if ((pgRow >> 8) == 0 || mdb_find_pg_row(mdb_, int(pgRow), &buf, &off, &rlen) != 0)
+        return nullptr;
+    const auto* page = static_cast<const unsigned char*>(buf);
+    const std::size_t pageSize = std::size_t(mdb_->fmt->pg_size);
+    if (page[0] != MDB_PAGE_DATA || std::memcmp(page + 4, "LVAL", 4) != 0)
+        return nullptr;
+    const std::size_t start = std::size_t(off) & kOffsetMask;
+    if (rlen > pageSize || start + rlen > pageSize)
+        return nullptr;
+    size = rlen;
+    return page + start;
+}
+
+void FieldDecoder::longValue(const unsigned char* p, std::size_t n, std::string& out)
 {
     out.clear();
+    if (n == 0)
+        return;
     if (n < 12)
-        return n == 0;
-    std::uint32_t head = le32(p);
-    std::size_t len = head & 0x3fffffff;
+        throw DamagedValue({}, wire::kChainTooShort);
+    const std::uint32_t head = le32(p);
+    const std::size_t len = head & kMaxLongValue;
     if (head & 0x80000000) { // the data follows the header in the row
-        out.assign(reinterpret_cast<const char*>(p + 12), std::min(len, n - 12));
-        return true;
+        if (n - 12 < len)
+            throw DamagedValue({}, wire::kChainTooShort);
+        out.assign(reinterpret_cast<const char*>(p + 12), len);
+        return;
     }
+    if (len == 0)
+        return;
     std::uint32_t pgRow = le32(p + 4);
-    const std::size_t pageSize = std::size_t(mdb_->fmt->pg_size);
-    // A chain can never be longer than one link per page of the file; a
-    // damaged one that loops ends there.
-    std::size_t links = 0;
-    const std::size_t maxLinks = 1u << 22;
-    bool chained = !(head & 0x40000000);
-    out.reserve(std::min<std::size_t>(len, 64u << 20));
-    while (out.size() < len && pgRow != 0 && links++ < maxLinks) {
-        void* buf = nullptr;
-        int off = 0;
-        std::size_t rlen = 0;
-        if (mdb_find_pg_row(mdb_, int(pgRow), &buf, &off, &rlen) != 0)
-            return false;
-        std::size_t start = std::size_t(off) & kOffsetMask;
-        if (start + rlen > pageSize || rlen > pageSize)
-            return false;
-        const auto* row = static_cast<const unsigned char*>(buf) + start;
-        if (!chained) {
-            out.assign(reinterpret_cast<const char*>(row), std::min(rlen, len));
-            return true;
-        }
-        if (rlen < 4)
-            return false;
-        pgRow = le32(row);
-        out.append(reinterpret_cast<const char*>(row + 4), std::min(rlen - 4, len - out.size()));
+    std::size_t rlen = 0;
+    if (head & 0x40000000) { // all of it in one long-value row
+        const unsigned char* row = longValueRow(pgRow, rlen);
+        if (!row)
+            throw DamagedValue({}, wire::kChainMissing);
+        if (rlen < len)
+            throw DamagedValue({}, wire::kChainTooShort);
+        out.assign(reinterpret_cast<const char*>(row), len);
+        return;
     }
-    return true;
+    // A chain of rows, each with the pointer to the next. It must hold
+    // exactly the recorded length: one that comes back to a row it passed,
+    // or goes on past that length, is damage, not a longer value.
+    std::unordered_set<std::uint32_t> seen;
+    out.reserve(std::min<std::size_t>(len, 64u << 20));
+    for (;;) {
+        if (pgRow == 0)
+            throw DamagedValue({}, wire::kChainTooShort);
+        if (!seen.insert(pgRow).second)
+            throw DamagedValue({}, wire::kChainLoops);
+        const unsigned char* row = longValueRow(pgRow, rlen);
+        if (!row || rlen < 4)
+            throw DamagedValue({}, wire::kChainMissing);
+        const std::uint32_t next = le32(row);
+        if (rlen - 4 > len - out.size())
+            throw DamagedValue({}, wire::kChainTooLong);
+        out.append(reinterpret_cast<const char*>(row + 4), rlen - 4);
+        if (alive_)
+            alive_();
+        if (out.size() == len) {
+            if (next != 0)
+                throw DamagedValue({}, wire::kChainTooLong);
+            return;
+        }
+        pgRow = next;
+    }
 }
 
 void FieldDecoder::decode(const MdbColumn& col, const MdbField& f, wire::Value& v)
@@ -207,15 +242,19 @@ void FieldDecoder::decode(const MdbColumn& col, const MdbField& f, wire::Value& 
         text(p, n, v.bytes);
         break;
     case MDB_MEMO:
-        if (!longValue(p, n, scratch_))
-            throw Damaged("unreadable memo value in column " + std::string(col.name));
-        v.kind = Kind::Text;
-        text(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size(), v.bytes);
-        break;
     case MDB_OLE:
-        if (!longValue(p, n, v.bytes))
-            throw Damaged("unreadable OLE value in column " + std::string(col.name));
-        v.kind = Kind::Binary;
+        try {
+            if (col.col_type == MDB_OLE) {
+                longValue(p, n, v.bytes);
+                v.kind = Kind::Binary;
+            } else {
+                longValue(p, n, scratch_);
+                v.kind = Kind::Text;
+                text(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size(), v.bytes);
+            }
+        } catch (const DamagedValue& e) {
+            throw DamagedValue(col.name, e.reason());
+        }
         break;
     default: // Binary and types of later versions: the bytes as stored
         v.kind = Kind::Binary;

@@ -1,11 +1,16 @@
 // sorvane-mdbreader: reads one .mdb file with libmdb and writes what it finds
-// as a record stream (wire/Wire.h) on stdout.
+// as a record stream (wire/Wire.h) on descriptor 4.
 //
-//   sorvane-mdbreader MEMORY_BYTES catalogue FILE
-//   sorvane-mdbreader MEMORY_BYTES rows FILE TABLE
+//   sorvane-mdbreader [--memory BYTES] [--cpu SECONDS] [--parent PID] catalogue FILE
+//   sorvane-mdbreader [--memory BYTES] [--cpu SECONDS] [--parent PID] rows FILE TABLE
 //
-// The program that starts it bounds its time; the memory bound is set here,
-// first thing, before libmdb allocates anything.
+// Sealed off from the program that starts it: it dies with that program
+// (the kernel's parent-death signal, set first of all, and a check that the
+// parent is still the one named by --parent), it has bounds of its own on
+// memory and processor time, and standard output goes to standard error
+// before libmdb runs, since libmdb prints to it on some damaged files and
+// nothing but records may reach the record descriptor. The program bounds
+// the time the reader may stay silent.
 #include "mdbreader/Catalogue.h"
 #include "mdbreader/Fields.h"
 #include "mdbreader/Mdb.h"
@@ -13,12 +18,14 @@
 #include "mdbreader/Scan.h"
 #include "wire/JetHeader.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,7 +34,11 @@ using namespace sorvane::mdbreader;
 
 namespace {
 
-enum Exit { Ok = 0, Failed = 2, NoMemory = 3 };
+enum Exit { Ok = 0, Failed = 2, NoMemory = 3, Orphaned = 5 };
+
+constexpr int kRecordFd = 4;
+// Warnings beyond these many are counted, not each sent.
+constexpr int kMaxWarnings = 20;
 
 // Ends the stream with an Error record after the complete records so far. An
 // exception may have left one unfinished; it goes, and the buffer is emptied
@@ -56,7 +67,7 @@ int headerCodePage(const char* path)
 
 int catalogue(Output& out, MdbHandle* mdb, FieldDecoder& fields)
 {
-    std::vector<CatalogueObject> objects = readObjects(mdb, fields);
+    std::vector<CatalogueObject> objects = readObjects(mdb, fields, [&] { out.alive(); });
     std::uint64_t count = 0;
     for (CatalogueObject& o : objects) {
         if (o.entry) {
@@ -77,7 +88,8 @@ int catalogue(Output& out, MdbHandle* mdb, FieldDecoder& fields)
 
 int rows(Output& out, MdbHandle* mdb, FieldDecoder& fields, const std::string& table)
 {
-    std::vector<CatalogueObject> objects = readObjects(mdb, fields);
+    const auto alive = [&] { out.alive(); };
+    std::vector<CatalogueObject> objects = readObjects(mdb, fields, alive);
     MdbCatalogEntry* entry = nullptr;
     for (const CatalogueObject& o : objects)
         if (o.entry && o.info.name == table)
@@ -87,60 +99,108 @@ int rows(Output& out, MdbHandle* mdb, FieldDecoder& fields, const std::string& t
     TablePtr t = openTable(entry);
     if (!t)
         throw Damaged("table " + table + " does not read");
+    wire::Encoder& enc = out.enc();
+    enc.tableHead({table, t->num_rows, readColumns(t.get())});
+
     const unsigned numCols = t->num_cols;
     std::vector<MdbColumn*> cols(numCols);
     for (unsigned i = 0; i < numCols; ++i)
         cols[i] = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
     std::vector<wire::Value> values(numCols);
-    wire::Encoder& enc = out.enc();
-    std::uint64_t count = scanRows(t.get(), [&](const MdbField* f) {
-        enc.beginRow(numCols);
-        for (unsigned i = 0; i < numCols; ++i) {
-            fields.decode(*cols[i], f[i], values[i]);
-            enc.value(values[i]);
+    int warnings = 0;
+    ScanHooks hooks;
+    hooks.alive = alive;
+    hooks.warning = [&](const std::string& what) {
+        if (++warnings <= kMaxWarnings) {
+            enc.warning(what);
+            out.maybeFlush();
         }
+    };
+    // Values are decoded before their row is begun, so that no record is
+    // open while a long value is read (Output::alive may then write).
+    hooks.row = [&](wire::RowPointer at, wire::RowPointer, const MdbField* f) {
+        for (unsigned i = 0; i < numCols; ++i)
+            fields.decode(*cols[i], f[i], values[i]);
+        enc.beginRow(at, numCols);
+        for (const wire::Value& v : values)
+            enc.value(v);
         enc.endRow();
         out.maybeFlush();
-    });
+    };
+    fields.setAlive(alive);
+    const std::uint64_t count = scanRows(t.get(), hooks);
+    if (warnings > kMaxWarnings)
+        enc.warning(std::to_string(warnings - kMaxWarnings) + " more rows skipped");
     enc.end(count);
     out.flush();
     return Ok;
+}
+
+bool number(const char* text, unsigned long long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return end != text && !*end && errno == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Output out(STDOUT_FILENO);
+    // First of all: a reader whose program is gone must not go on alone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    Output out(kRecordFd);
     out.enc().hello(); // every stream starts with it, a refused command line's too
-    if (argc < 4)
-        return fail(out, wire::ErrorCode::Usage,
-                    "usage: sorvane-mdbreader MEMORY_BYTES catalogue FILE | rows FILE TABLE");
-    char* end = nullptr;
-    unsigned long long mem = std::strtoull(argv[1], &end, 10);
-    if (!end || *end || mem == 0)
-        return fail(out, wire::ErrorCode::Usage, "bad memory bound");
-    rlimit lim{rlim_t(mem), rlim_t(mem)};
-    if (setrlimit(RLIMIT_AS, &lim) != 0)
-        return fail(out, wire::ErrorCode::Usage, "cannot set the memory bound");
+
+    unsigned long long memory = 0, cpu = 0, parent = 0;
+    int at = 1;
+    for (; at + 1 < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
+        unsigned long long* target = std::strcmp(argv[at], "--memory") == 0 ? &memory
+            : std::strcmp(argv[at], "--cpu") == 0                           ? &cpu
+            : std::strcmp(argv[at], "--parent") == 0                        ? &parent
+                                                                            : nullptr;
+        if (!target || !number(argv[at + 1], *target) || *target == 0)
+            return fail(out, wire::ErrorCode::Usage, std::string("bad option ") + argv[at]);
+    }
+    // Started by a program that died before the signal was set: the kernel
+    // gave the reader another parent. Nobody is there to read it.
+    if (parent && ::getppid() != pid_t(parent))
+        return Orphaned;
+    if (memory) {
+        rlimit lim{rlim_t(memory), rlim_t(memory)};
+        if (setrlimit(RLIMIT_AS, &lim) != 0)
+            return fail(out, wire::ErrorCode::Usage, "cannot set the memory bound");
+    }
+    if (cpu) {
+        // SIGXCPU at the bound; the kernel's SIGKILL a little later if that is caught.
+        rlimit lim{rlim_t(cpu), rlim_t(cpu + 2)};
+        if (setrlimit(RLIMIT_CPU, &lim) != 0)
+            return fail(out, wire::ErrorCode::Usage, "cannot set the processor time bound");
+    }
     std::signal(SIGPIPE, SIG_IGN);
     // libmdb reads these; none of them may change what it opens or prints.
     for (const char* var : {"MDBPATH", "MDBICONV", "MDB_JET3_CHARSET", "MDBOPTS"})
         unsetenv(var);
 
-    const std::string cmd = argv[2];
-    const char* path = argv[3];
-    if (!((cmd == "catalogue" && argc == 4) || (cmd == "rows" && argc == 5)))
-        return fail(out, wire::ErrorCode::Usage, "unknown command");
+    const int rest = argc - at;
+    const std::string cmd = rest >= 1 ? argv[at] : "";
+    if (!((cmd == "catalogue" && rest == 2) || (cmd == "rows" && rest == 3)))
+        return fail(out, wire::ErrorCode::Usage,
+                    "usage: sorvane-mdbreader [--memory N] [--cpu N] [--parent PID] catalogue FILE | rows FILE TABLE");
+    const char* path = argv[at + 1];
     try {
         const int codePage = headerCodePage(path);
         MdbPtr mdb = openDatabase(path, codePage);
         if (!mdb)
             return fail(out, wire::ErrorCode::NotDatabase, "libmdb does not open the file");
         FieldDecoder fields(mdb.get(), codePage);
-        return cmd == "catalogue" ? catalogue(out, mdb.get(), fields) : rows(out, mdb.get(), fields, argv[4]);
+        return cmd == "catalogue" ? catalogue(out, mdb.get(), fields) : rows(out, mdb.get(), fields, argv[at + 2]);
     } catch (const std::bad_alloc&) {
         return fail(out, wire::ErrorCode::OutOfMemory, "out of memory");
+    } catch (const DamagedValue& e) {
+        return fail(out, wire::ErrorCode::DamagedValue, e.column() + "\n" + e.reason());
     } catch (const std::exception& e) { // Damaged and whatever else stops the read
         return fail(out, wire::ErrorCode::Damaged, e.what());
     }

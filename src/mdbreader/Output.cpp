@@ -2,9 +2,35 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace sorvane::mdbreader {
+
+namespace {
+
+// The coarse clock costs a few nanoseconds: cheap enough to ask per page.
+std::int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+} // namespace
+
+Output::Output(int fd) : fd_(fd), lastWriteMs_(nowMs()) {}
+
+void Output::alive()
+{
+    // A record half written cannot go out; rows are decoded before they are
+    // written, so this only holds off the rare call made inside one.
+    if (enc_.recordOpen() || nowMs() - lastWriteMs_ < kQuietMs)
+        return;
+    if (enc_.size() == 0)
+        enc_.progress();
+    flush();
+}
 
 void Output::flush()
 {
@@ -20,6 +46,7 @@ void Output::flush()
         done += std::size_t(n);
     }
     b.clear();
+    lastWriteMs_ = nowMs();
 }
 
 } // namespace sorvane::mdbreader

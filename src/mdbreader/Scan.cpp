@@ -1,54 +1,182 @@
 #include "mdbreader/Scan.h"
 
-#include "mdbreader/Fields.h"
-
+#include <optional>
 #include <vector>
 
 namespace sorvane::mdbreader {
 
-std::uint64_t scanRows(MdbTableDef* table, const std::function<void(const MdbField*)>& onRow)
+namespace {
+
+constexpr unsigned kDeleted = 0x8000;
+constexpr unsigned kPointer = 0x4000;
+constexpr unsigned kOffsetMask = 0x1fff;
+// A row pointer has one byte for the slot.
+constexpr unsigned kMaxRowsPerPage = 256;
+
+unsigned le16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+std::uint32_t le32(const unsigned char* p)
 {
-    MdbHandle* mdb = table->entry->mdb;
-    const unsigned numCols = table->num_cols;
-    if (numCols == 0 || numCols > MDB_MAX_COLS || table->num_rows == 0)
-        return 0;
-    // mdb_crack_row writes one MdbField per column, in row order.
-    std::vector<MdbField> raw(MDB_MAX_COLS);
-    std::vector<MdbField> byColumn(numCols);
-    std::uint64_t count = 0;
-    mdb_rewind_table(table);
-    const int pageSize = int(mdb->fmt->pg_size);
-    while (mdb_read_next_dpg(table)) {
-        const unsigned rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
-        if (rows > unsigned(pageSize) / 2)
-            throw Damaged("row count beyond page");
-        for (unsigned r = 0; r < rows; ++r) {
-            int start = 0;
-            size_t size = 0;
-            if (mdb_find_row(mdb, int(r), &start, &size) != 0)
-                continue;
-            if (start & 0x4000) // deleted
-                continue;
-            start &= 0x1fff;
-            if (size == 0 || start + int(size) > pageSize)
-                continue;
-            int n = mdb_crack_row(table, start, size, raw.data());
-            if (n < 0)
-                continue;
-            for (auto& f : byColumn) {
-                f = MdbField{};
-                f.is_null = 1;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+struct Slot {
+    unsigned flags = 0;
+    unsigned start = 0;
+    unsigned size = 0;
+};
+
+// The page in mdb->pg_buf, as far as its row table goes.
+class Page {
+public:
+    explicit Page(MdbHandle* mdb)
+        : buf_(mdb->pg_buf), size_(unsigned(mdb->fmt->pg_size)), countAt_(unsigned(mdb->fmt->row_count_offset))
+    {}
+    unsigned rows() const { return le16(buf_ + countAt_); }
+    bool rowsFit() const { return rows() <= kMaxRowsPerPage && countAt_ + 2 + 2 * rows() <= size_; }
+    unsigned flags(unsigned r) const { return le16(buf_ + entry(r)) & (kDeleted | kPointer); }
+    // nullopt when the slot's bytes are not inside the page's row area.
+    std::optional<Slot> slot(unsigned r) const
+    {
+        const unsigned raw = le16(buf_ + entry(r));
+        const unsigned start = raw & kOffsetMask;
+        const unsigned end = r == 0 ? size_ : le16(buf_ + entry(r - 1)) & kOffsetMask;
+        if (start < entry(rows()) || end > size_ || end <= start)
+            return std::nullopt;
+        return Slot{raw & (kDeleted | kPointer), start, end - start};
+    }
+    const unsigned char* at(unsigned offset) const { return buf_ + offset; }
+
+private:
+    unsigned entry(unsigned r) const { return countAt_ + 2 + 2 * r; }
+    const unsigned char* buf_;
+    unsigned size_;
+    unsigned countAt_;
+};
+
+class Scanner {
+public:
+    Scanner(MdbTableDef* table, const ScanHooks& hooks)
+        : table_(table), mdb_(table->entry->mdb), hooks_(hooks), raw_(MDB_MAX_COLS), byColumn_(table->num_cols)
+    {}
+
+    std::uint64_t run()
+    {
+        if (table_->num_cols == 0 || table_->num_cols > MDB_MAX_COLS)
+            return 0;
+        mdb_rewind_table(table_);
+        std::uint32_t last = 0;
+        while (mdb_read_next_dpg(table_)) {
+            if (hooks_.alive)
+                hooks_.alive();
+            const std::uint32_t pg = table_->cur_phys_pg;
+            if (pg <= last) { // maps list pages in ascending order
+                warn("page map goes back to page " + std::to_string(pg));
+                break;
             }
-            for (unsigned k = 0; k < numCols && k < unsigned(MDB_MAX_COLS); ++k) {
-                const MdbField& f = raw[k];
-                if (f.colnum >= 0 && unsigned(f.colnum) < numCols)
-                    byColumn[std::size_t(f.colnum)] = f;
+            last = pg;
+            page(pg);
+        }
+        return count_;
+    }
+
+private:
+    void warn(const std::string& what)
+    {
+        if (hooks_.warning)
+            hooks_.warning(what);
+    }
+
+    void page(std::uint32_t pg)
+    {
+        const Page p(mdb_);
+        if (!p.rowsFit()) {
+            warn("page " + std::to_string(pg) + " has a row table larger than the page");
+            return;
+        }
+        for (unsigned r = 0; r < p.rows(); ++r) {
+            if (p.flags(r) & kDeleted)
+                continue;
+            const wire::RowPointer at{pg, std::uint8_t(r)};
+            const std::optional<Slot> s = p.slot(r);
+            if (!s) {
+                warn(where(at) + " lies outside its page");
+                continue;
             }
-            onRow(byColumn.data());
-            ++count;
+            if (s->flags & kPointer)
+                moved(at, p, *s);
+            else
+                crack(at, at, s->start, s->size);
         }
     }
-    return count;
-}
+
+    // Reads the row where the slot's pointer says, then puts the slot's page
+    // back for the rest of its slots.
+    void moved(wire::RowPointer at, const Page& p, const Slot& s)
+    {
+        if (s.size < 4) {
+            warn(where(at) + " holds a pointer too short");
+            return;
+        }
+        const std::uint32_t target = le32(p.at(s.start));
+        const wire::RowPointer to{target >> 8, std::uint8_t(target & 0xff)};
+        if (tablePage(to.page)) {
+            const Page q(mdb_);
+            const std::optional<Slot> t = q.rowsFit() && to.row < q.rows() ? q.slot(to.row) : std::nullopt;
+            if (!t || (t->flags & kPointer))
+                warn(where(at) + " points at a slot that holds no row");
+            else
+                crack(at, to, t->start, t->size);
+        } else {
+            warn(where(at) + " points at page " + std::to_string(to.page) + ", not one of the table's");
+        }
+        if (!mdb_read_pg(mdb_, at.page))
+            throw std::runtime_error("page " + std::to_string(at.page) + " no longer reads");
+    }
+
+    bool tablePage(std::uint32_t pg)
+    {
+        if (pg == 0 || !mdb_read_pg(mdb_, pg))
+            return false;
+        return mdb_->pg_buf[0] == MDB_PAGE_DATA && le32(mdb_->pg_buf + 4) == table_->entry->table_pg;
+    }
+
+    void crack(wire::RowPointer at, wire::RowPointer data, unsigned start, unsigned size)
+    {
+        const int n = mdb_crack_row(table_, int(start), size, raw_.data());
+        if (n < 0) {
+            warn(where(at) + " does not split into its columns");
+            return;
+        }
+        const unsigned numCols = table_->num_cols;
+        for (MdbField& f : byColumn_) {
+            f = MdbField{};
+            f.is_null = 1;
+        }
+        for (unsigned k = 0; k < numCols; ++k) {
+            const MdbField& f = raw_[k];
+            if (f.colnum >= 0 && unsigned(f.colnum) < numCols)
+                byColumn_[std::size_t(f.colnum)] = f;
+        }
+        hooks_.row(at, data, byColumn_.data());
+        ++count_;
+    }
+
+    static std::string where(wire::RowPointer at)
+    {
+        return "row " + std::to_string(at.row) + " of page " + std::to_string(at.page);
+    }
+
+    MdbTableDef* table_;
+    MdbHandle* mdb_;
+    const ScanHooks& hooks_;
+    // mdb_crack_row writes one MdbField per column, in row order.
+    std::vector<MdbField> raw_;
+    std::vector<MdbField> byColumn_;
+    std::uint64_t count_ = 0;
+};
+
+} // namespace
+
+std::uint64_t scanRows(MdbTableDef* table, const ScanHooks& hooks) { return Scanner(table, hooks).run(); }
 
 } // namespace sorvane::mdbreader

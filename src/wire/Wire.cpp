@@ -1,5 +1,6 @@
 #include "wire/Wire.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace sorvane::wire {
@@ -122,8 +123,16 @@ void Encoder::object(const ObjectInfo& o)
     str(o.name);
     buf_.push_back(char(o.type));
     varint(zigzag(o.objectId));
-    varint(o.columns.size());
-    for (const ColumnInfo& c : o.columns) {
+    columns(o.columns);
+    str(o.validationRule);
+    str(o.validationText);
+    close(at);
+}
+
+void Encoder::columns(const std::vector<ColumnInfo>& cols)
+{
+    varint(cols.size());
+    for (const ColumnInfo& c : cols) {
         str(c.name);
         varint(zigzag(c.type));
         varint(zigzag(c.size));
@@ -134,14 +143,22 @@ void Encoder::object(const ObjectInfo& o)
         str(c.validationRule);
         str(c.validationText);
     }
-    str(o.validationRule);
-    str(o.validationText);
+}
+
+void Encoder::tableHead(const TableHead& t)
+{
+    std::size_t at = open(Tag::Table);
+    str(t.name);
+    varint(t.recordedRows);
+    columns(t.columns);
     close(at);
 }
 
-void Encoder::beginRow(std::size_t columns)
+void Encoder::beginRow(RowPointer where, std::size_t columns)
 {
     open(Tag::Row);
+    varint(where.page);
+    buf_.push_back(char(where.row));
     varint(columns);
 }
 
@@ -184,6 +201,15 @@ void Encoder::value(const Value& v)
 
 void Encoder::endRow() { close(openAt_); }
 
+void Encoder::progress() { close(open(Tag::Progress)); }
+
+void Encoder::warning(std::string_view detail)
+{
+    std::size_t at = open(Tag::Warning);
+    str(detail);
+    close(at);
+}
+
 void Encoder::end(std::uint64_t count)
 {
     std::size_t at = open(Tag::End);
@@ -220,7 +246,10 @@ bool Decoder::next(Record& r)
     switch (tag) {
     case Tag::Hello:
     case Tag::Object:
+    case Tag::Table:
     case Tag::Row:
+    case Tag::Progress:
+    case Tag::Warning:
     case Tag::End:
     case Tag::Error: break;
     default: throw FormatError("unknown record tag");
@@ -245,6 +274,42 @@ void parseHello(std::string_view payload)
         throw FormatError("wrong stream version");
 }
 
+namespace {
+
+std::int32_t int32Field(Cursor& c)
+{
+    const std::int64_t v = unzigzag(c.varint());
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw FormatError("number out of range");
+    return std::int32_t(v);
+}
+
+void parseColumns(Cursor& c, std::size_t payloadSize, std::vector<ColumnInfo>& out)
+{
+    std::uint64_t n = c.varint();
+    if (n > payloadSize)
+        throw FormatError("bad column count");
+    out.resize(std::size_t(n));
+    for (ColumnInfo& col : out) {
+        col.name = std::string(c.bytes());
+        col.type = int32Field(c);
+        col.size = int32Field(c);
+        col.precision = int32Field(c);
+        col.scale = int32Field(c);
+        std::uint8_t f = c.byte();
+        if (f > 7)
+            throw FormatError("bad column flags");
+        col.required = f & 1;
+        col.autoNumber = f & 2;
+        col.allowZeroLength = f & 4;
+        col.defaultValue = std::string(c.bytes());
+        col.validationRule = std::string(c.bytes());
+        col.validationText = std::string(c.bytes());
+    }
+}
+
+} // namespace
+
 ObjectInfo parseObject(std::string_view payload)
 {
     Cursor c(payload);
@@ -254,34 +319,41 @@ ObjectInfo parseObject(std::string_view payload)
     if (t > std::uint8_t(ObjectType::SystemTable))
         throw FormatError("bad object type");
     o.type = ObjectType(t);
-    o.objectId = std::int32_t(unzigzag(c.varint()));
-    std::uint64_t n = c.varint();
-    if (n > payload.size())
-        throw FormatError("bad column count");
-    o.columns.resize(std::size_t(n));
-    for (ColumnInfo& col : o.columns) {
-        col.name = std::string(c.bytes());
-        col.type = int(unzigzag(c.varint()));
-        col.size = int(unzigzag(c.varint()));
-        col.precision = int(unzigzag(c.varint()));
-        col.scale = int(unzigzag(c.varint()));
-        std::uint8_t f = c.byte();
-        col.required = f & 1;
-        col.autoNumber = f & 2;
-        col.allowZeroLength = f & 4;
-        col.defaultValue = std::string(c.bytes());
-        col.validationRule = std::string(c.bytes());
-        col.validationText = std::string(c.bytes());
-    }
+    o.objectId = int32Field(c);
+    parseColumns(c, payload.size(), o.columns);
     o.validationRule = std::string(c.bytes());
     o.validationText = std::string(c.bytes());
     c.expectEnd();
     return o;
 }
 
-void parseRow(std::string_view payload, Row& row)
+TableHead parseTableHead(std::string_view payload)
 {
     Cursor c(payload);
+    TableHead t;
+    t.name = std::string(c.bytes());
+    t.recordedRows = c.varint();
+    parseColumns(c, payload.size(), t.columns);
+    c.expectEnd();
+    return t;
+}
+
+std::string parseWarning(std::string_view payload)
+{
+    Cursor c(payload);
+    std::string detail(c.bytes());
+    c.expectEnd();
+    return detail;
+}
+
+void parseRow(std::string_view payload, RowPointer& at, Row& row)
+{
+    Cursor c(payload);
+    const std::uint64_t page = c.varint();
+    if (page > 0xffffff)
+        throw FormatError("row pointer beyond the file");
+    at.page = std::uint32_t(page);
+    at.row = c.byte();
     std::uint64_t n = c.varint();
     if (n > payload.size())
         throw FormatError("bad value count");
@@ -323,6 +395,8 @@ ErrorCode parseError(std::string_view payload, std::string& detail)
 {
     Cursor c(payload);
     std::uint8_t code = c.byte();
+    if (code < std::uint8_t(ErrorCode::Usage) || code > std::uint8_t(ErrorCode::DamagedValue))
+        throw FormatError("unknown error code");
     detail = std::string(c.bytes());
     c.expectEnd();
     return ErrorCode(code);

@@ -60,7 +60,7 @@ TEST(Wire, RowsRoundTripExactlyWhateverTheChunking)
     Encoder enc;
     enc.hello();
     for (int n = 0; n < 3; ++n) {
-        enc.beginRow(row.size());
+        enc.beginRow({0xfffffeu + std::uint32_t(n) - 2, std::uint8_t(250 + n)}, row.size());
         for (const Value& v : row)
             enc.value(v);
         enc.endRow();
@@ -73,7 +73,9 @@ TEST(Wire, RowsRoundTripExactlyWhateverTheChunking)
         ASSERT_EQ(records.size(), 5u);
         EXPECT_NO_THROW(parseHello(records[0].payload));
         Row back;
-        parseRow(records[2].payload, back);
+        RowPointer at;
+        parseRow(records[2].payload, at, back);
+        EXPECT_EQ(at, (RowPointer{0xfffffd, 251}));
         ASSERT_EQ(back.size(), row.size());
         for (std::size_t i = 0; i < row.size(); ++i) {
             EXPECT_EQ(back[i].kind, row[i].kind) << i;
@@ -121,15 +123,49 @@ TEST(Wire, ObjectsRoundTrip)
     EXPECT_EQ(back.validationText, "a 不能大于 b");
 }
 
+TEST(Wire, TableHeadWarningAndProgressRoundTrip)
+{
+    TableHead head{"Order Details", 2155, {{"OrderID", 4, 4, 0, 0, true, false}, {"备注", 12, 0, 0, 0, false, false}}};
+    Encoder enc;
+    enc.tableHead(head);
+    enc.progress();
+    enc.warning("row 3 of page 57 lies outside its page");
+    Decoder dec;
+    auto records = decodeAll(dec, enc.buffer(), 2);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].tag, Tag::Table);
+    const TableHead back = parseTableHead(records[0].payload);
+    EXPECT_EQ(back.name, head.name);
+    EXPECT_EQ(back.recordedRows, 2155u);
+    ASSERT_EQ(back.columns.size(), 2u);
+    EXPECT_EQ(back.columns[1].name, "备注");
+    EXPECT_EQ(back.columns[1].type, 12);
+    EXPECT_EQ(records[1].tag, Tag::Progress);
+    EXPECT_TRUE(records[1].payload.empty());
+    EXPECT_EQ(records[2].tag, Tag::Warning);
+    EXPECT_EQ(parseWarning(records[2].payload), "row 3 of page 57 lies outside its page");
+}
+
+TEST(Wire, RowPointerIsOneNumberInStoredOrder)
+{
+    // Pages ascend first, slots within a page: the number keeps that order.
+    const RowPointer order[] = {{1, 0}, {1, 1}, {1, 255}, {2, 0}, {0xffffff, 255}};
+    for (std::size_t k = 0; k + 1 < std::size(order); ++k)
+        EXPECT_LT(order[k].rowid(), order[k + 1].rowid());
+    for (const RowPointer& p : order)
+        EXPECT_EQ(RowPointer::fromRowid(p.rowid()), p);
+    EXPECT_EQ((RowPointer{0x123, 0x45}).rowid(), 0x12345);
+}
+
 TEST(Wire, UnfinishedRowIsCutOff)
 {
     Encoder enc;
     enc.hello();
-    enc.beginRow(1);
+    enc.beginRow({3, 0}, 1);
     enc.intValue(Kind::Int, 7);
     enc.endRow();
     enc.dropUnfinished(); // nothing open: nothing cut
-    enc.beginRow(2);
+    enc.beginRow({3, 1}, 2);
     enc.intValue(Kind::Int, 8); // the second value never comes
     enc.dropUnfinished();
     enc.error(ErrorCode::Damaged, "bad memo");
@@ -137,7 +173,8 @@ TEST(Wire, UnfinishedRowIsCutOff)
     auto records = decodeAll(dec, enc.buffer(), 5);
     ASSERT_EQ(records.size(), 3u);
     Row back;
-    parseRow(records[1].payload, back);
+    RowPointer at;
+    parseRow(records[1].payload, at, back);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].i, 7);
     std::string detail;
@@ -164,18 +201,40 @@ TEST(Wire, MalformedStreamsAreFormatErrors)
         EXPECT_THROW(dec.next(r), FormatError) << c.what;
     }
     Row row;
+    RowPointer at;
+    const std::string pointer("\x07\x02", 2); // page 7, slot 2
     const std::string badPayloads[] = {
-        std::string("\x05", 1),     // five values, none there
-        std::string("\x01\x63", 2), // unknown kind
-        std::string("\x01\x07\x10"
-                    "ab",
-                    5),                 // string longer than the record
-        std::string("\x01\x04\x00", 3), // double cut short
-        std::string("\x01\x00\x00", 3), // trailing byte
+        pointer + std::string("\x05", 1),     // five values, none there
+        pointer + std::string("\x01\x63", 2), // unknown kind
+        pointer
+            + std::string("\x01\x07\x10"
+                          "ab",
+                          5),                       // string longer than the record
+        pointer + std::string("\x01\x04\x00", 3),   // double cut short
+        pointer + std::string("\x01\x00\x00", 3),   // trailing byte
+        std::string("\x07", 1),                     // pointer without its slot
+        std::string("\x80\x80\x80\x08\x00\x00", 6), // page beyond 24 bits
     };
     for (const std::string& p : badPayloads)
-        EXPECT_THROW(parseRow(p, row), FormatError);
-    EXPECT_THROW(parseHello("SVRX\x01"), FormatError);
+        EXPECT_THROW(parseRow(p, at, row), FormatError);
+    EXPECT_THROW(parseHello("SVRX\x02"), FormatError);
+    EXPECT_THROW(parseHello("SVRD\x01"), FormatError) << "a reader of another version";
+    std::string detail;
+    EXPECT_THROW(parseError(std::string("\x00\x00", 2), detail), FormatError) << "no such error code";
+    EXPECT_THROW(parseError(std::string("\x63\x00", 2), detail), FormatError) << "no such error code";
+    EXPECT_THROW(parseWarning(std::string("\x05"
+                                          "ab",
+                                          3)),
+                 FormatError);
+    // A column flag byte with bits of no meaning, and a size beyond int.
+    EXPECT_THROW(parseTableHead(std::string("\x01t\x00\x01\x01"
+                                            "c\x00\x00\x00\x00\x08",
+                                            11)),
+                 FormatError);
+    EXPECT_THROW(parseTableHead(std::string("\x01t\x00\x01\x01"
+                                            "c\x00\xff\xff\xff\xff\x7f\x00\x00\x00",
+                                            15)),
+                 FormatError);
 }
 
 struct TextCase {

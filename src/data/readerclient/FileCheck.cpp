@@ -1,6 +1,7 @@
 #include "data/readerclient/FileCheck.h"
 
 #include "data/core/DataError.h"
+#include "data/core/NativePath.h"
 #include "data/readerclient/Messages.h"
 
 #include <QFile>
@@ -25,15 +26,21 @@ QString openFailure(const QString& path, int err)
 
 namespace {
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 [[noreturn]] void failErrno(const QString& path, int err) { throw DataError(openFailure(path, err)); }
 
 } // namespace
 
-CheckedFile::CheckedFile(const QString& path, const QString& password)
+CheckedFile::CheckedFile(const QString& path, const QString& password) : path_(path)
 {
     if (path.isEmpty())
         throw DataError(readmsg::missing(path));
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
         failErrno(path, errno);
@@ -51,6 +58,7 @@ CheckedFile::CheckedFile(const QString& path, const QString& password)
             failErrno(path, errno);
         if (!S_ISREG(st.st_mode))
             throw DataError(S_ISDIR(st.st_mode) ? readmsg::folder(path) : readmsg::notRegular(path));
+        identity_ = identityOf(st);
         int flags = ::fcntl(fd_, F_GETFL);
         ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -82,6 +90,22 @@ CheckedFile::CheckedFile(const QString& path, const QString& password)
         fd_ = -1;
         throw;
     }
+}
+
+FileIdentity CheckedFile::current() const
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return {};
+    return identityOf(st);
+}
+
+FileIdentity CheckedFile::atPath() const
+{
+    struct stat st {};
+    if (::stat(nativePath(path_).constData(), &st) != 0)
+        return {};
+    return identityOf(st);
 }
 
 CheckedFile::~CheckedFile()

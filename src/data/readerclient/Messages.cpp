@@ -1,5 +1,7 @@
 #include "data/readerclient/Messages.h"
 
+#include "wire/Wire.h"
+
 #include <QDir>
 
 namespace sorvane::data::readmsg {
@@ -27,6 +29,32 @@ QString timedOut(const QString& path, int seconds)
 QString outOfMemory(const QString& path)
 {
     return cannotRead(path) + QStringLiteral("内存不足（读取进程超出内存上限），文件可能已损坏");
+}
+QString cpuLimit(const QString& path, int seconds)
+{
+    return cannotRead(path) + QStringLiteral("读取进程用完了 %1 秒的处理时间，文件可能已损坏").arg(seconds);
+}
+QString damagedValue(const QString& path, const QString& table, const QString& column, const std::string& reason)
+{
+    QString why = QStringLiteral("数据页无法读取");
+    if (reason == wire::kChainLoops)
+        why = QStringLiteral("数据页的链接成环");
+    else if (reason == wire::kChainTooLong)
+        why = QStringLiteral("数据超出记录的长度");
+    else if (reason == wire::kChainTooShort)
+        why = QStringLiteral("数据短于记录的长度");
+    else if (reason == wire::kChainMissing)
+        why = QStringLiteral("指向不存在的数据页");
+    return cannotRead(path)
+        + QStringLiteral("文件已损坏（表“%1”字段“%2”中的长文本或 OLE 值%3）").arg(table, column, why);
+}
+QString columnsChanged(const QString& path, const QString& table)
+{
+    return cannotRead(path) + QStringLiteral("表“%1”的字段与打开文件时读到的不同，文件可能已被修改或已损坏").arg(table);
+}
+QString changedWhileRead(const QString& path)
+{
+    return QStringLiteral("数据库文件 %1 在读取时被修改，请重新执行").arg(q(path));
 }
 QString noSuchTable(const QString& path, const QString& table)
 {

@@ -65,23 +65,30 @@ ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::s
     if (::access(exe.constData(), X_OK) != 0)
         throw DataError(readmsg::readerMissing(executable));
 
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+    int recPipe[2], errPipe[2];
+    if (::pipe2(recPipe, O_CLOEXEC) != 0)
         throw DataError(QStringLiteral("无法启动读取程序：无法创建管道"));
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
+        ::close(recPipe[0]);
+        ::close(recPipe[1]);
         throw DataError(QStringLiteral("无法启动读取程序：无法创建管道"));
     }
-    out_ = outPipe[0];
+    out_ = recPipe[0];
     err_ = errPipe[0];
-    int outW = highFd(outPipe[1]);
+    int outW = highFd(recPipe[1]);
     int errW = highFd(errPipe[1]);
     int dbChild = ::fcntl(dbFd, F_DUPFD_CLOEXEC, 10);
 
     std::vector<std::string> argStore;
     argStore.push_back(exe.toStdString());
+    argStore.push_back("--memory");
     argStore.push_back(std::to_string(limits.memoryBytes));
+    if (limits.cpuSeconds > 0) {
+        argStore.push_back("--cpu");
+        argStore.push_back(std::to_string(limits.cpuSeconds));
+    }
+    argStore.push_back("--parent");
+    argStore.push_back(std::to_string(::getpid()));
     for (const std::string& a : args)
         argStore.push_back(a);
     std::vector<char*> argv;
@@ -96,14 +103,17 @@ ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::s
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    // 0 nothing, 1 and 2 the captured error text (libmdb prints to both),
+    // 3 the checked file, 4 the records.
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, outW, 1);
+    posix_spawn_file_actions_adddup2(&fa, errW, 1);
     posix_spawn_file_actions_adddup2(&fa, errW, 2);
     if (dbChild >= 0)
         posix_spawn_file_actions_adddup2(&fa, dbChild, 3);
+    posix_spawn_file_actions_adddup2(&fa, outW, 4);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Whatever another part of the program left inheritable stays with us.
-    posix_spawn_file_actions_addclosefrom_np(&fa, 4);
+    posix_spawn_file_actions_addclosefrom_np(&fa, 5);
 #endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -178,6 +188,12 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
             ++records_;
             onRecord(r);
             break;
+        case wire::Tag::Table:
+        case wire::Tag::Warning: onRecord(r); break;
+        case wire::Tag::Progress:
+            if (!r.payload.empty())
+                throw wire::FormatError("progress with a payload");
+            break;
         case wire::Tag::End:
             endCount_ = wire::parseEnd(r.payload);
             endSeen = true;
@@ -229,11 +245,13 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
             if (outAt >= 0 && fds[outAt].revents) {
                 ssize_t got = ::read(out_, chunk.data(), chunk.size());
                 if (got > 0) {
-                    deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
                     decoder.feed(chunk.data(), std::size_t(got));
                     wire::Record r;
                     while (decoder.next(r))
                         handle(r);
+                    // Silence is measured while we wait for the reader, not
+                    // while its rows are taken in (which can be slower).
+                    deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
                 } else if (got == 0 || errno != EINTR) {
                     closeFd(out_);
                 }
@@ -252,6 +270,8 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
         || stderr_.find("out of memory") != std::string::npos || stderr_.find("std::bad_alloc") != std::string::npos;
     if (errorSeen)
         return errorCode_ == wire::ErrorCode::OutOfMemory ? Outcome::OutOfMemory : Outcome::Failed;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return Outcome::CpuLimit;
     if (WIFSIGNALED(status)) {
         // SIGKILL from outside us is the kernel's OOM killer.
         if (memoryHint || WTERMSIG(status) == SIGKILL)

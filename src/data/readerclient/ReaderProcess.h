@@ -1,7 +1,8 @@
 #pragma once
-// One run of the reader executable: started with posix_spawn, its stdout
-// decoded as records, its stderr kept up to a cap, silence on stdout bounded
-// in time. The process is always killed (if still running) and reaped.
+// One run of the reader executable: started with posix_spawn, its record
+// descriptor decoded as records, its stdout and stderr kept up to a cap,
+// silence on the records bounded in time. The process is always killed (if
+// still running) and reaped.
 #include "data/readerclient/MdbReader.h"
 #include "wire/Wire.h"
 
@@ -26,13 +27,14 @@ public:
         Finished, // exited 0 after its End record
         Failed,   // sent an Error record (errorCode, errorDetail)
         TimedOut,
+        CpuLimit,    // used up its processor time
         Crashed,     // killed by a signal other than ours
         OutOfMemory, // hit its memory bound
         Garbage,     // stream does not follow the format
         Truncated,   // ended without End (exit status in exitStatus)
     };
 
-    // Runs to the end; onRecord gets every Object/Row record. An exception
+    // Runs to the end; onRecord gets every Object, Table, Row and Warning record. An exception
     // from onRecord kills the reader and propagates.
     Outcome run(const std::function<void(const wire::Record&)>& onRecord);
 

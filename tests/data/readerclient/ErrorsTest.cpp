@@ -286,7 +286,10 @@ TEST(DamagedFile, UnreadableMemoIsDamageAndEarlierRowsStayDelivered)
     } catch (const data::DataError& e) {
         msg = e.message();
     }
-    EXPECT_TRUE(msg.contains(QString::fromUtf8("结构无法读取"))) << msg.toStdString();
+    // The value's first page is past the end of the file: named as damage of
+    // that column.
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("文件已损坏"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("表“AllTypes”字段“memo_col”"))) << msg.toStdString();
     EXPECT_EQ(sink.rows.size(), 1u);
     EXPECT_TRUE(noChildren());
 }
@@ -355,14 +358,16 @@ TEST_P(MisbehavingReader, BecomesAClearError)
     EXPECT_TRUE(noChildren());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, MisbehavingReader,
-                         ::testing::Values(FakeCase{"echo garbage garbage garbage\n", "读取进程输出无效"},
-                                           // a valid hello, then nothing: the stream is cut short
-                                           FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\002'\n", "读取进程意外退出"},
-                                           FakeCase{"kill -SEGV $$\n", "读取进程崩溃"},
-                                           FakeCase{"exec sleep 30\n", "读取超时"},
-                                           // silent on stdout but busy on stderr: still a hang
-                                           FakeCase{"exec yes warning >&2\n", "读取超时"}));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, MisbehavingReader,
+    ::testing::Values(FakeCase{"echo garbage garbage garbage >&4\n", "读取进程输出无效"},
+                      // a valid hello, then nothing: the stream is cut short
+                      FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\003' >&4\n", "读取进程意外退出"},
+                      // what goes to standard output is not taken for records
+                      FakeCase{"printf 'H\\005\\000\\000\\000SVRD\\003'\n", "读取进程意外退出"},
+                      FakeCase{"kill -SEGV $$\n", "读取进程崩溃"}, FakeCase{"exec sleep 30\n", "读取超时"},
+                      // silent on stdout but busy on stderr: still a hang
+                      FakeCase{"exec yes warning >&2\n", "读取超时"}));
 
 TEST_F(FakeReader, MissingReaderIsNamed)
 {
