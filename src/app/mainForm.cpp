@@ -4,7 +4,10 @@
 #include "app/mainForm.h"
 
 #include "app/ConnectionInfo.h"
+#include "app/MenuKeys.h"
+#include "app/TreePane.h"
 #include "app/rules/AppVersion.h"
+#include "app/rules/FrameGeometry.h"
 #include "app/rules/PathText.h"
 #include "app/rules/WindowTiling.h"
 #include "app/sqlKeywords.h"
@@ -21,11 +24,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -75,7 +83,6 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     initResources();
     ui_->setupUi(this);
     central_.reset(centralWidget());
-    move(341, 287); // the form's place on the screen; uic sets only the size
     // The program's icon, on the application so that the query windows (whose
     // system-menu button sits in the menu bar when maximised) show it too
     // instead of the toolkit's own logo.
@@ -148,15 +155,19 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({201, 566});
+    Splitter1->setOpaqueResize(true);
+    sorvane::app::setUpTree(*TreeView1);
     TreeView1->viewport()->installEventFilter(new TreeMouse(this, this));
 
+    // The panels have no name of their own: a screen reader reads what they
+    // show (nothing at start). The description says what each one is for.
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
-    StatusPanel0->setAccessibleName(QStringLiteral("执行用时"));
+    StatusPanel0->setAccessibleDescription(QStringLiteral("执行用时"));
     StatusPanel0->setFixedWidth(200);
     StatusPanel1 = new QLabel(this);
     StatusPanel1->setObjectName(QStringLiteral("StatusBar1Panel1"));
-    StatusPanel1->setAccessibleName(QStringLiteral("结果记录数"));
+    StatusPanel1->setAccessibleDescription(QStringLiteral("结果记录数"));
     ui_->StatusBar1->addWidget(StatusPanel0);
     ui_->StatusBar1->addWidget(StatusPanel1, 1);
     ui_->StatusBar1->setFixedHeight(19);
@@ -167,11 +178,16 @@ TmainForm::TmainForm(sorvane::dialogs::Dialogs& dialogs, QWidget* parent)
     PopupMenu1->addAction(N4);
     PopupMenu1->addAction(N11);
 
+    sorvane::app::applyAccessKeys(*menuBar());
+    sorvane::app::applyAccessKeys(*PopupMenu1);
+    new sorvane::app::MenuKeyboard(*this, *menuBar());
+
     OpenDialog1.Filter = QStringLiteral("mdb文件(*.mdb)|*.mdb|All Files(*.*)|*.*");
     OpenDialogSQLFile.Filter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|All Files(*.*)|*.*");
 
     wireCommands();
     FormCreate();
+    PlaceFrame(QRect());
 }
 
 TmainForm::~TmainForm() = default;
@@ -208,6 +224,51 @@ void TmainForm::wireCommands()
             [this](const QPoint& pos) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos)); });
 }
 
+// --- the frame's place --------------------------------------------------------
+
+void TmainForm::PlaceFrame(const QRect& available)
+{
+    const QWindow* handle = windowHandle();
+    const QMargins borders = handle ? handle->frameMargins() : QMargins();
+    setGeometry(
+        sorvane::app::clientRectFor(sorvane::app::placeOnScreen(sorvane::app::DesignedFrame, available), borders));
+}
+
+void TmainForm::keepDesignedFrame()
+{
+    const QWindow* handle = windowHandle();
+    if (!handle || windowState() != Qt::WindowNoState)
+        return;
+    const QMargins borders = handle->frameMargins();
+    if (placed_ && borders == placedBorders_)
+        return;
+    placed_ = true;
+    placedBorders_ = borders;
+    QScreen* screen = QGuiApplication::screenAt(sorvane::app::DesignedFrame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    PlaceFrame(screen ? screen->availableGeometry() : QRect());
+}
+
+bool TmainForm::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (placing_ && !placed_)
+            // Long enough for any window manager to have framed the window;
+            // after that a move is the user's.
+            QTimer::singleShot(2000, this, [this] { placing_ = false; });
+        [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (placing_)
+            keepDesignedFrame();
+        break;
+    default: break;
+    }
+    return QMainWindow::event(event);
+}
+
 void TmainForm::RunGuarded(const std::function<void()>& handler) { sorvane::dialogs::runGuarded(dialogs_, handler); }
 
 void TmainForm::FormCreate()
@@ -231,16 +292,51 @@ void TmainForm::N10Click() { ToolButton9->click(); }
 
 // --- arrangement -----------------------------------------------------------
 
-void TmainForm::ToolButton5Click() { MdiArea->cascadeSubWindows(); }
+namespace {
+
+std::vector<QMdiSubWindow*> arrangedWindows(QMdiArea* area, QMdiArea::WindowOrder order)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area->subWindowList(order))
+        if (w->isVisible() && !w->isMinimized())
+            windows.push_back(w);
+    return windows;
+}
+
+// How far each cascaded window stands below and right of the one before: its
+// title bar and top border, so that every title stays readable.
+int cascadeStep(const QMdiSubWindow* window)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.titleBarFlags = window->windowFlags();
+    const QStyle* style = window->style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight, &option, window)
+        + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+}
+
+} // namespace
+
+void TmainForm::ToolButton5Click()
+{
+    // In stacking order: the window on top, the active one, ends last and
+    // stays on top.
+    const auto windows = arrangedWindows(MdiArea, QMdiArea::StackingOrder);
+    if (windows.empty())
+        return;
+    const auto rects = cascadeRects(MdiArea->viewport()->size(), int(windows.size()), cascadeStep(windows.front()));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i]->isMaximized())
+            windows[i]->showNormal();
+        windows[i]->setGeometry(rects[i]);
+    }
+}
 
 namespace {
 
 void tile(QMdiArea* area, TileMode mode)
 {
-    std::vector<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
-        if (w->isVisible() && !w->isMinimized())
-            windows.push_back(w);
+    const auto windows = arrangedWindows(area, QMdiArea::CreationOrder);
     const auto rects = tileRects(area->viewport()->size(), int(windows.size()), mode);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (windows[i]->isMaximized())

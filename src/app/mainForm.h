@@ -6,6 +6,7 @@
 #include "app/queryView.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -78,6 +79,10 @@ public:
     // "无标题" + the counter after adding 1 to it.
     QString NextUntitledName();
 
+    // Puts the outer frame (title bar and borders included) at its designed
+    // place and size, moved and if need be shrunk to fit `available`.
+    void PlaceFrame(const QRect& available);
+
     // Runs a handler and reports whatever it throws in the top-level error box.
     void RunGuarded(const std::function<void()>& handler);
 
@@ -133,9 +138,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void wireCommands();
+    void keepDesignedFrame();
+    // The window manager tells the borders it draws only after the window is
+    // shown; until it has, the frame is placed again whenever they change.
+    bool placing_ = true;
+    bool placed_ = false;
+    QMargins placedBorders_;
     sorvane::dialogs::Dialogs& dialogs_;
     std::unique_ptr<Ui::mainForm> ui_;
     // The tree and the MDI area with the query windows, declared after

@@ -72,8 +72,8 @@ TEST(Accessibility, MainWindowAndQueryWindowControlsAreNamedAndReachable)
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&form);
     ASSERT_NE(root, nullptr);
     QList<QWidget*> widgets;
-    widgets << form.ToolBar1 << form.TreeView1 << form.MdiArea << form.statusBar() << form.StatusPanel0
-            << form.StatusPanel1 << w << w->SqlEdit << w->DBGrid << w->ListBox1;
+    widgets << form.ToolBar1 << form.TreeView1 << form.MdiArea << form.statusBar() << w << w->SqlEdit << w->DBGrid
+            << w->ListBox1;
     for (QToolButton* b : {form.ToolButton1, form.ToolButton10, form.ToolButton11, form.ToolButton12, form.ToolButton3,
                            form.ToolButton5, form.ToolButton4, form.ToolButton9, form.ToolButton7})
         widgets << b;
@@ -87,6 +87,44 @@ TEST(Accessibility, MainWindowAndQueryWindowControlsAreNamedAndReachable)
         if (tree->child(i)->role() == QAccessible::ColumnHeader)
             headers << tree->child(i)->text(QAccessible::Name);
     EXPECT_EQ(headers, QStringList{QStringLiteral("数据库")});
+    w->Modified = false;
+}
+
+// A screen reader reads the status bar's panels as they are shown: nothing at
+// start, then the time and the record count of the last execution.
+TEST(Accessibility, StatusPanelsReadWhatTheyShow)
+{
+    ScriptedDialogs dialogs;
+    TmainForm form(dialogs);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&form);
+    auto spoken = [](QLabel* panel) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(panel);
+        return iface->text(QAccessible::Name);
+    };
+    for (QLabel* panel : {form.StatusPanel0, form.StatusPanel1}) {
+        EXPECT_TRUE(reachable(root, QAccessible::queryAccessibleInterface(panel))) << panel->objectName().toStdString();
+        EXPECT_EQ(spoken(panel), QString());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description).isEmpty());
+    }
+
+    dialogs.openNames.push_back(sorvane::test::fixture("schema-edge.mdb"));
+    form.ToolButton1->click();
+    TViewForm* w = form.ActiveQueryWindow();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* sql;
+        const char* count;
+    } runs[] = {{"select 1 union all select 2", "结果记录数:2"}, {"select nothing from nowhere", "结果记录数:0"}};
+    for (const auto& run : runs) {
+        w->SqlEdit->setPlainText(QString::fromUtf8(run.sql));
+        form.ToolButton3->click();
+        EXPECT_EQ(spoken(form.StatusPanel1), QString::fromUtf8(run.count));
+        EXPECT_EQ(spoken(form.StatusPanel0), form.StatusPanel0->text());
+        EXPECT_TRUE(spoken(form.StatusPanel0).startsWith(QStringLiteral("执行完毕，用时")));
+    }
+    EXPECT_EQ(dialogs.informations.size(), 1) << "the failing statement's box";
     w->Modified = false;
 }
 

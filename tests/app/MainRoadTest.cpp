@@ -3,6 +3,7 @@
 #include "app/ConnectionInfo.h"
 #include "app/WheelPaging.h"
 #include "app/mainForm.h"
+#include "app/rules/FrameGeometry.h"
 #include "app/sqlKeywords.h"
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -112,8 +114,9 @@ TEST_F(MainRoad, RightAfterStartEverythingIsEmpty)
     EXPECT_EQ(SQLKeyWordTable->KeyWords.size(), 232);
     EXPECT_EQ(form->StatusPanel0->width(), 200);
     EXPECT_EQ(form->TreeView1->width(), 201);
-    EXPECT_EQ(form->pos(), QPoint(341, 287));
-    EXPECT_EQ(form->size(), QSize(778, 540));
+    // The outer frame is as designed, moved onto this (small) screen.
+    const QRect available = form->screen()->availableGeometry();
+    EXPECT_EQ(form->frameGeometry(), sorvane::app::placeOnScreen(QRect(341, 287, 778, 540), available));
 }
 
 TEST_F(MainRoad, CaptionIsTheDatabaseFileNameAndTheWindowName)
@@ -158,7 +161,8 @@ TEST_F(MainRoad, FormDescription)
         const char* caption;
         QKeySequence shortcut;
     } items[] = {
-        {form->Access1, "加载Access数据文库", {}},
+        // Shown with its automatic access key; the other captions have no Latin letter.
+        {form->Access1, "加载&Access数据文库", {}},
         {form->SQL2, "新建", {}},
         {form->SQL1, "打开", QKeySequence(Qt::CTRL | Qt::Key_N)},
         {form->N12, "保存", QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -535,6 +539,33 @@ TEST_F(MainRoad, TilingsPlaceTwoWindowsAboveAndBesideEachOther)
     EXPECT_EQ(windows[1]->geometry(), b);
     EXPECT_TRUE(a.intersects(b));
     EXPECT_NE(a.topLeft(), b.topLeft());
+}
+
+TEST_F(MainRoad, CascadeLeavesEachWindowLargeAndTheActiveOneOnTop)
+{
+    load("schema-edge.mdb");
+    form->ToolButton10->click();
+    form->ToolButton10->click();
+    const auto windows = form->QueryWindows();
+    ASSERT_EQ(windows.size(), 3u);
+    TViewForm* active = form->ActiveQueryWindow();
+    form->ToolButton5->click();
+    const QSize area = form->MdiArea->viewport()->size();
+    std::vector<QRect> placed;
+    for (QMdiSubWindow* w : form->MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        EXPECT_FALSE(w->isMaximized());
+        placed.push_back(w->geometry());
+    }
+    ASSERT_EQ(placed.size(), 3u);
+    const int step = placed[1].top() - placed[0].top();
+    EXPECT_GT(step, 10) << "each title bar stays visible";
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].topLeft(), QPoint(int(i) * step, int(i) * step));
+        EXPECT_EQ(placed[i].size(), area - QSize(2 * step, 2 * step)) << "as large as the offsets allow";
+    }
+    EXPECT_EQ(placed.back().bottomRight(), QPoint(area.width() - 1, area.height() - 1));
+    EXPECT_EQ(form->ActiveQueryWindow(), active);
+    EXPECT_EQ(form->MdiArea->subWindowList(QMdiArea::StackingOrder).last(), active);
 }
 
 TEST_F(MainRoad, AboutBoxFromMenuAndButton)

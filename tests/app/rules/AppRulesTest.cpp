@@ -87,3 +87,27 @@ TEST(WindowTiling, StripsFillTheAreaInOrder)
     for (const Case& c : cases)
         EXPECT_EQ(tileRects(QSize(300, 200), c.count, c.mode), c.rects) << c.count;
 }
+
+TEST(WindowTiling, CascadeLeavesEachWindowTheAreaLessTheOffsets)
+{
+    struct Case {
+        QSize area;
+        int count;
+        int step;
+        std::vector<QRect> rects;
+    } cases[] = {
+        {{1075, 710}, 0, 24, {}},
+        {{1075, 710}, 1, 24, {QRect(0, 0, 1075, 710)}},
+        {{1075, 710}, 3, 24, {QRect(0, 0, 1027, 662), QRect(24, 24, 1027, 662), QRect(48, 48, 1027, 662)}},
+        // Windows would get smaller than half the area: a new run begins.
+        {{300, 200},
+         4,
+         60,
+         {QRect(0, 0, 240, 140), QRect(60, 60, 240, 140), QRect(0, 0, 240, 140), QRect(60, 60, 240, 140)}},
+        {{300, 200}, 2, 0, {QRect(0, 0, 300, 200), QRect(0, 0, 300, 200)}},
+        // An area too small for any offset still gives every window a place.
+        {{10, 10}, 2, 24, {QRect(0, 0, 10, 10), QRect(0, 0, 10, 10)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cascadeRects(c.area, c.count, c.step), c.rects) << c.count << " windows, step " << c.step;
+}
