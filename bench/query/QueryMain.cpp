@@ -1,7 +1,8 @@
 // sorvane-query [--count] [--repeat N] FILE SQL
 // Loads FILE as the program does (TConnectionInfo: open, catalogue, columns
 // of every table and view), runs SQL through the data layer and prints the
-// rows as tab-separated edit texts (NULL as an empty field) after a header
+// rows as tab-separated canonical texts (dates as YYYY-MM-DD HH:MM:SS, exact
+// numbers; NULL as an empty field) after a header
 // line, then "N rows". With --count only the last line is printed. Timings
 // and peak memory go to stderr; a failure prints its message there and
 // exits with status 1. --repeat N runs the statement N times on the same
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
                 for (int c = 0; c < query.fieldCount(); ++c) {
                     if (c)
                         out += '\t';
-                    put(out, query.editText(r, c));
+                    put(out, query.canonicalText(r, c));
                 }
                 out += '\n';
                 if (out.size() > (1 << 20)) {

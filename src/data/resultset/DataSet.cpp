@@ -105,6 +105,10 @@ int rowAt(const std::vector<int>& order, int position)
 
 bool DataSet::isNull(int row, int column) const { return d->result->isNull(rowAt(d->order, row), column); }
 QString DataSet::editText(int row, int column) const { return d->result->editText(rowAt(d->order, row), column); }
+QString DataSet::canonicalText(int row, int column) const
+{
+    return d->result->canonicalText(rowAt(d->order, row), column);
+}
 QString DataSet::displayText(int row, int column) const { return d->result->displayText(rowAt(d->order, row), column); }
 QVariant DataSet::value(int row, int column) const { return d->result->value(rowAt(d->order, row), column); }
 

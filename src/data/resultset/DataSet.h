@@ -53,8 +53,9 @@ public:
 
     // --- cells, by position in the current (sorted) order --------------------
     bool isNull(int row, int column) const;
-    QString editText(int row, int column) const;    // full precision, for copying and measuring
-    QString displayText(int row, int column) const; // what a cell shows
+    QString editText(int row, int column) const;      // full precision, for copying and measuring
+    QString canonicalText(int row, int column) const; // for scripts: ISO dates, exact numbers
+    QString displayText(int row, int column) const;   // what a cell shows
     QVariant value(int row, int column) const;
 
     // --- current row ----------------------------------------------------------

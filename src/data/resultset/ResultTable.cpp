@@ -114,6 +114,14 @@ public:
 
     QString editText(int row, int column) const override { return text(row, column, false); }
     QString displayText(int row, int column) const override { return text(row, column, true); }
+    QString canonicalText(int row, int column) const override
+    {
+        check(row);
+        const Column& c = col(column);
+        if (c.tags[row] == Tag::Date)
+            return QString::fromStdString(toIsoText(civilFromSeconds(c.cells[row].i)));
+        return text(row, column, false);
+    }
 
     int compare(int a, int b, int column) const override
     {
@@ -249,7 +257,7 @@ private:
         case Tag::Text: return QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length);
         case Tag::Blob:
             return display ? binaryDisplayText() : hexText(std::string_view(c.pool.data() + s.s.offset, s.s.length));
-        case Tag::Date: return dateText(civilFromSeconds(s.i), display);
+        case Tag::Date: return dateText(civilFromSeconds(s.i));
         }
         return {};
     }

@@ -22,6 +22,9 @@ public:
     virtual QVariant value(int row, int column) const = 0;
     virtual QString editText(int row, int column) const = 0;
     virtual QString displayText(int row, int column) const = 0;
+    // The machine-readable text scripts rely on: dates as YYYY-MM-DD
+    // HH:MM:SS, numbers exact. The same as the edit text for every other type.
+    virtual QString canonicalText(int row, int column) const { return editText(row, column); }
     // Orders two rows by one column as ORDER BY compares values
     // (NULL first, text case-insensitively); <0, 0, >0.
     virtual int compare(int rowA, int rowB, int column) const = 0;

@@ -92,10 +92,8 @@ QString fixedText(double value, int decimals)
     return s;
 }
 
-QString dateText(const CivilDateTime& t, bool display)
+QString dateText(const CivilDateTime& t)
 {
-    if (!display)
-        return QString::fromStdString(toIsoText(t));
     QString s = QStringLiteral("%1/%2/%3").arg(t.year, 4, 10, QChar(u'0')).arg(t.month).arg(t.day);
     if (t.hour || t.minute || t.second)
         s +=

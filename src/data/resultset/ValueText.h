@@ -11,8 +11,9 @@
 //               (3.14, not 3.1400001049041748)
 //   Currency    exactly 4 decimals (88.8888)    2 decimals (88.89)
 //   Numeric     its scale's decimals            the same
-//   Date/time   yyyy-MM-dd hh:mm:ss, always     yyyy/M/d, plus H:mm:ss when
-//                                               the time is not midnight
+//   Date/time   yyyy/M/d, plus H:mm:ss when the time is not midnight, in
+//               both: the general date a user sees is the one copied
+//               (a result's canonical text keeps YYYY-MM-DD HH:MM:SS)
 //   Binary/OLE  upper-case hex of every byte    (二进制数据)
 //   Text, Memo, GUID: the text itself in both.
 // Exponents are written E+nn / E-nn, used below 1E-5 and from 1E+15 on.
@@ -27,7 +28,7 @@ QString booleanText(bool value);
 QString doubleText(double value, bool display);
 QString singleText(double value, bool display);
 QString fixedText(double value, int decimals);
-QString dateText(const CivilDateTime& t, bool display);
+QString dateText(const CivilDateTime& t);
 QString hexText(std::string_view bytes);
 QString binaryDisplayText();
 

@@ -51,10 +51,10 @@ const TextCase textCases[] = {
     {FieldType::ftBCD, 4, 19, 199.0, "199.0000", "199.00"},
     {FieldType::ftBCD, 4, 19, -0.0001, "-0.0001", "0.00"},
     {FieldType::ftBCD, 4, 19, 970631118.5600001, "970631118.5600", "970631118.56"},
-    {FieldType::ftDateTime, 0, 0, date(2024, 3, 2, 8, 15), "2024-03-02 08:15:00", "2024/3/2 8:15:00"},
-    {FieldType::ftDateTime, 0, 0, date(2024, 3, 1), "2024-03-01 00:00:00", "2024/3/1"},
-    {FieldType::ftDateTime, 0, 0, date(100, 1, 1), "0100-01-01 00:00:00", "0100/1/1"},
-    {FieldType::ftDateTime, 0, 0, date(1850, 6, 15, 18, 30), "1850-06-15 18:30:00", "1850/6/15 18:30:00"},
+    {FieldType::ftDateTime, 0, 0, date(2024, 3, 2, 8, 15), "2024/3/2 8:15:00", "2024/3/2 8:15:00"},
+    {FieldType::ftDateTime, 0, 0, date(2024, 3, 1), "2024/3/1", "2024/3/1"},
+    {FieldType::ftDateTime, 0, 0, date(100, 1, 1), "0100/1/1", "0100/1/1"},
+    {FieldType::ftDateTime, 0, 0, date(1850, 6, 15, 18, 30), "1850/6/15 18:30:00", "1850/6/15 18:30:00"},
     {FieldType::ftVarBytes, 16, 0, QByteArray("\x00\x01\xff", 3), "0001FF", "(二进制数据)"},
     {FieldType::ftBlob, 0, 0, QByteArray(), "", "(二进制数据)"},
 };
@@ -80,6 +80,24 @@ TEST(ValueText, EditAndDisplayTextsFollowTheFieldType)
         EXPECT_EQ(t->displayText(0, 0).toStdString(), c.display) << fieldTypeName(c.type).toStdString() << " " << what;
         EXPECT_EQ(t->isNull(0, 0), !c.value.isValid());
     }
+}
+
+TEST(ValueText, CanonicalTextOfADateIsIsoTextTheRestAsEdited)
+{
+    ResultField d, n;
+    d.fieldName = "D";
+    d.def.dataType = FieldType::ftDateTime;
+    n.fieldName = "N";
+    n.def.dataType = FieldType::ftFloat;
+    ResultBuilder b({d, n});
+    b.addRow({QVariant(QDateTime(QDate(2011, 7, 1), QTime(13, 5), QTimeZone::utc())), QVariant(0.1)});
+    b.addRow({QVariant(QDateTime(QDate(2011, 7, 1), QTime(0, 0), QTimeZone::utc())), QVariant(2.5)});
+    auto t = b.finish();
+    EXPECT_EQ(t->editText(0, 0), "2011/7/1 13:05:00");
+    EXPECT_EQ(t->canonicalText(0, 0), "2011-07-01 13:05:00");
+    EXPECT_EQ(t->editText(1, 0), "2011/7/1");
+    EXPECT_EQ(t->canonicalText(1, 0), "2011-07-01 00:00:00");
+    EXPECT_EQ(t->canonicalText(0, 1), t->editText(0, 1));
 }
 
 TEST(ValueText, EditTextOfADoubleReadsBackExactly)

@@ -104,10 +104,9 @@ TEST_F(SchemaEdge, DataTextsKeepControlCharactersBlanksAndEmptyVersusNull)
     EXPECT_EQ(editColumn(q, "Text"),
               QStringList({"plain text", "tab\there", "line one\r\nline two", "  padded  ", "<NULL>", "",
                            "引号 \"double\" 和 'single'", "comma, semicolon; pipe |"}));
-    EXPECT_EQ(
-        editColumn(q, "Date"),
-        QStringList({"2024-03-01 00:00:00", "2024-03-02 08:15:00", "2024-03-03 23:59:59", "<NULL>",
-                     "1999-12-31 12:00:00", "2000-01-01 00:00:00", "2024-02-29 06:30:00", "2023-07-04 17:45:30"}));
+    EXPECT_EQ(editColumn(q, "Date"),
+              QStringList({"2024/3/1", "2024/3/2 8:15:00", "2024/3/3 23:59:59", "<NULL>", "1999/12/31 12:00:00",
+                           "2000/1/1", "2024/2/29 6:30:00", "2023/7/4 17:45:30"}));
     EXPECT_EQ(editColumn(q, "Value"), QStringList({"3.14159", "-0.5", "1E-10", "1E+15", "<NULL>", "0", "42", "2.5"}));
     EXPECT_EQ(q.displayText(0, q.fieldIndex("Date")), "2024/3/1");
 }
@@ -247,9 +246,13 @@ TEST(Connection, TypesFieldDefsAndTexts)
     EXPECT_EQ(editColumn(q, "double_col").mid(0, 3),
               QStringList({"-1.7976931348623157E+308", "1.7976931348623157E+308", "2.718281828459045"}));
     EXPECT_EQ(editColumn(q, "single_col").mid(0, 3), QStringList({"-3.4028235E+38", "3.4028235E+38", "3.14"}));
-    EXPECT_EQ(editColumn(q, "datetime_col").mid(0, 5),
-              QStringList({"0100-01-01 00:00:00", "9999-12-31 23:59:59", "2038-01-19 03:14:08", "1899-12-30 00:00:00",
-                           "1850-06-15 18:30:00"}));
+    EXPECT_EQ(
+        editColumn(q, "datetime_col").mid(0, 5),
+        QStringList({"0100/1/1", "9999/12/31 23:59:59", "2038/1/19 3:14:08", "1899/12/30", "1850/6/15 18:30:00"}));
+    // The edit text of a date is the text the cell shows; scripts get ISO text.
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(q.editText(r, q.fieldIndex("datetime_col")), q.displayText(r, q.fieldIndex("datetime_col")));
+    EXPECT_EQ(q.canonicalText(0, q.fieldIndex("datetime_col")), "0100-01-01 00:00:00");
     EXPECT_EQ(editColumn(q, "currency_col")[2], "1234.5678");
     EXPECT_EQ(editColumn(q, "currency_col")[4], "-0.0001");
     EXPECT_EQ(editColumn(q, "text_opt").mid(2, 3), QStringList({"", "NULL", "tab\there"}));
@@ -325,7 +328,8 @@ TEST(Connection, SalesValuesAreExactAndSortFast)
                                              {"华东", 19990}, {"西南", 19976}, {"海外", 19935},   {"华中", 19921},
                                              {"东北", 19886}, {"华南", 19862}};
     EXPECT_EQ(perRegion, expected);
-    EXPECT_EQ(q.editText(0, q.fieldIndex("sold_at")), "2023-02-03 08:01:56");
+    EXPECT_EQ(q.editText(0, q.fieldIndex("sold_at")), "2023/2/3 8:01:56");
+    EXPECT_EQ(q.canonicalText(0, q.fieldIndex("sold_at")), "2023-02-03 08:01:56");
     EXPECT_EQ(q.editText(199999, price), "5685.0400");
 
     q.setSort("product DESC, id");

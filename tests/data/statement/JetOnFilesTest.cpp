@@ -35,7 +35,8 @@ Result run(Connection& c, const QString& sql)
     for (int row = 0; row < q.recordCount(); ++row) {
         QStringList cells;
         for (int i = 0; i < q.fieldCount(); ++i)
-            cells << (q.isNull(row, i) ? QStringLiteral("<NULL>") : q.editText(row, i));
+            // The canonical texts: the values themselves, dates as ISO text.
+            cells << (q.isNull(row, i) ? QStringLiteral("<NULL>") : q.canonicalText(row, i));
         r.rows.push_back(cells);
     }
     return r;
