@@ -12,5 +12,6 @@ void registerMathFunctions(sqlite3* db);
 void registerDateFunctions(sqlite3* db);
 void registerFormat(sqlite3* db);
 void registerAggregates(sqlite3* db);
+void registerPrograms(sqlite3* db);
 
 } // namespace sorvane::data::jetsql

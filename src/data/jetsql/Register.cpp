@@ -36,6 +36,7 @@ void registerFunctions(sqlite3* db)
     registerDateFunctions(db);
     registerFormat(db);
     registerAggregates(db);
+    registerPrograms(db);
 }
 
 } // namespace sorvane::data::jetsql

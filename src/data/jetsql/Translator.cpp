@@ -39,12 +39,190 @@ struct Expr {
     QString sql;
     bool column = false;    // a plain column reference: keeps its own name in a result
     bool condition = false; // SQLite truth (1, 0, NULL), not yet Jet's -1
+    // SQLite's parser gives up on nesting that Jet takes (some 30 function
+    // calls, 15 CASEs). An expression made only of literals, operators and
+    // scalar functions over other values (its leaves: columns, aggregates,
+    // subqueries) is "pure": tmpl is its SQL with each leaf written "?", in
+    // the order of leaves, and once it nests too deep it is moved out of the
+    // statement into a program of its own that jet_eval runs (offload()).
+    bool pure = false;
+    QString tmpl;
+    QStringList leaves;
+    int depth = 0;     // roughly the parser stack that sql takes
+    int leafDepth = 0; // the same for its deepest leaf
 };
 
 // An expression where Jet needs its value: a condition's 1 becomes -1.
 QString value(const Expr& e) { return e.condition ? QStringLiteral("(- ") + e.sql + u')' : e.sql; }
 
-Expr condition(const QString& sql) { return {sql, false, true}; }
+Expr condition(const QString& sql)
+{
+    Expr e;
+    e.sql = sql;
+    e.condition = true;
+    return e;
+}
+
+Expr opaque(const QString& sql, int depth)
+{
+    Expr e;
+    e.sql = sql;
+    e.depth = depth;
+    return e;
+}
+
+// Parser stack that SQLite uses per level of nesting, measured on its
+// parser with some room: a call's later argument about 5.5, CASE up to 6.6.
+constexpr int kCallDepth = 6;
+constexpr int kCaseDepth = 7;
+constexpr int kParenDepth = 2;
+// Beyond this a pure expression goes out of the statement; SQLite's stack
+// holds 100, and the clauses around an expression take some of it.
+constexpr int kOffloadDepth = 42;
+
+// A pure expression's program text for jet_eval: "SELECT tmpl" with the
+// leaves numbered ?1, ?2, ... in order, a leaf written twice given one
+// number. `args` receives the leaves' SQL, one per number.
+QString program(const Expr& e, QStringList& args)
+{
+    QString out = QStringLiteral("SELECT ");
+    qsizetype next = 0;
+    const QString& t = e.tmpl;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\'' || c == u'"') {
+            // A literal or a quoted name: copied as it stands.
+            const qsizetype from = i;
+            for (++i; i < t.size(); ++i)
+                if (t[i] == c && !(i + 1 < t.size() && t[i + 1] == c))
+                    break;
+                else if (t[i] == c)
+                    ++i;
+            out += QStringView(t).mid(from, i - from + 1);
+            continue;
+        }
+        if (c != u'?') {
+            out += c;
+            continue;
+        }
+        const QString& leaf = e.leaves[next++];
+        qsizetype n = args.indexOf(leaf);
+        if (n < 0) {
+            args << leaf;
+            n = args.size() - 1;
+        }
+        // Text compares as Jet compares it whatever the leaf was.
+        out += QStringLiteral("(?%1 COLLATE JETTEXT)").arg(n + 1);
+    }
+    return out;
+}
+
+// Builds an expression's SQL and, while every part is pure, its template.
+class Build {
+public:
+    explicit Build(int weight) : weight_(weight) {}
+    Build& text(QStringView s)
+    {
+        sql_ += s;
+        tmpl_ += s;
+        return *this;
+    }
+    // A part as it stands (a condition stays a condition).
+    Build& part(const Expr& e)
+    {
+        sql_ += e.sql;
+        if (e.pure) {
+            tmpl_ += e.tmpl;
+            leaves_ += e.leaves;
+            depth_ = std::max(depth_, e.depth);
+            leafDepth_ = std::max(leafDepth_, e.leafDepth);
+        } else {
+            tmpl_ += u'?';
+            leaves_ << e.sql;
+            depth_ = std::max(depth_, e.depth);
+            leafDepth_ = std::max(leafDepth_, e.depth);
+        }
+        return *this;
+    }
+    // A part where its value is needed.
+    Build& val(const Expr& e)
+    {
+        if (!e.condition)
+            return part(e);
+        text(u"(- ");
+        part(e);
+        return text(u")");
+    }
+    Build& impure()
+    {
+        pure_ = false;
+        return *this;
+    }
+    Expr done(bool isCondition = false) const;
+
+private:
+    QString sql_, tmpl_;
+    QStringList leaves_;
+    int weight_;
+    int depth_ = 0, leafDepth_ = 0;
+    bool pure_ = true;
+};
+
+// A pure expression nested too deep for SQLite's parser becomes one call,
+// jet_eval(program, leaves...), which runs the program on the same
+// connection. Its own template names the program as a leaf too, so an
+// enclosing expression that goes out later calls it from its program
+// instead of nesting the two texts.
+Expr offload(const Expr& e)
+{
+    QStringList args;
+    const QString prog = program(e, args);
+    Expr out;
+    out.condition = e.condition;
+    out.pure = true;
+    QString quoted = prog;
+    quoted.replace(u'\'', QLatin1String("''"));
+    quoted = u'\'' + quoted + u'\'';
+    out.sql = QStringLiteral("jet_eval(") + quoted;
+    out.tmpl = QStringLiteral("jet_eval(?");
+    out.leaves << quoted;
+    for (const QString& a : args) {
+        out.sql += QStringLiteral(", ") + a;
+        out.tmpl += QStringLiteral(", ?");
+        out.leaves << a;
+    }
+    out.sql += u')';
+    out.tmpl += u')';
+    out.leafDepth = e.leafDepth;
+    out.depth = kCallDepth + e.leafDepth;
+    return out;
+}
+
+Expr Build::done(bool isCondition) const
+{
+    Expr e;
+    e.sql = sql_;
+    e.condition = isCondition;
+    e.depth = depth_ + weight_;
+    e.leafDepth = leafDepth_;
+    if (pure_) {
+        e.pure = true;
+        e.tmpl = tmpl_;
+        e.leaves = leaves_;
+        if (e.depth > kOffloadDepth)
+            return offload(e);
+    }
+    return e;
+}
+
+// A literal: pure, its own template.
+Expr literal(const QString& sql)
+{
+    Expr e;
+    e.sql = e.tmpl = sql;
+    e.pure = true;
+    return e;
+}
 
 enum class Context { Top, Derived, Expression };
 
@@ -209,7 +387,7 @@ public:
     Nested& operator=(const Nested&) = delete;
 
 private:
-    static constexpr int kMaxDepth = 200;
+    static constexpr int kMaxDepth = 256;
     int& depth_;
 };
 
@@ -563,26 +741,30 @@ Expr Parser::expr()
 Expr Parser::impExpr()
 {
     Expr l = eqvExpr();
-    while (acceptWord("IMP"))
-        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") OR ") + eqvExpr().sql + u')');
+    while (acceptWord("IMP")) {
+        const Expr r = eqvExpr();
+        l = Build(kParenDepth * 2).text(u"((NOT ").part(l).text(u") OR ").part(r).text(u")").done(true);
+    }
     return l;
 }
 
 Expr Parser::eqvExpr()
 {
     Expr l = xorExpr();
-    while (acceptWord("EQV"))
-        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") = (NOT ") + xorExpr().sql
-                      + QStringLiteral("))"));
+    while (acceptWord("EQV")) {
+        const Expr r = xorExpr();
+        l = Build(kParenDepth * 2).text(u"((NOT ").part(l).text(u") = (NOT ").part(r).text(u"))").done(true);
+    }
     return l;
 }
 
 Expr Parser::xorExpr()
 {
     Expr l = orExpr();
-    while (acceptWord("XOR"))
-        l = condition(QStringLiteral("((NOT ") + l.sql + QStringLiteral(") <> (NOT ") + orExpr().sql
-                      + QStringLiteral("))"));
+    while (acceptWord("XOR")) {
+        const Expr r = orExpr();
+        l = Build(kParenDepth * 2).text(u"((NOT ").part(l).text(u") <> (NOT ").part(r).text(u"))").done(true);
+    }
     return l;
 }
 
@@ -595,10 +777,13 @@ Expr Parser::orExpr()
     Expr l = andExpr();
     if (!peek().isWord("OR"))
         return l;
-    QString sql = u'(' + l.sql;
-    while (acceptWord("OR"))
-        sql += QStringLiteral(" OR ") + andExpr().sql;
-    return condition(sql + u')');
+    Build b(kParenDepth * 2);
+    b.text(u"(").part(l);
+    while (acceptWord("OR")) {
+        const Expr r = andExpr();
+        b.text(u" OR ").part(r);
+    }
+    return b.text(u")").done(true);
 }
 
 Expr Parser::andExpr()
@@ -606,44 +791,146 @@ Expr Parser::andExpr()
     Expr l = notExpr();
     if (!peek().isWord("AND"))
         return l;
-    QString sql = u'(' + l.sql;
-    while (acceptWord("AND"))
-        sql += QStringLiteral(" AND ") + notExpr().sql;
-    return condition(sql + u')');
+    Build b(kParenDepth * 2);
+    b.text(u"(").part(l);
+    while (acceptWord("AND")) {
+        const Expr r = notExpr();
+        b.text(u" AND ").part(r);
+    }
+    return b.text(u")").done(true);
 }
 
 Expr Parser::notExpr()
 {
     if (acceptWord("NOT")) {
         const Nested nested(depth_);
-        return condition(QStringLiteral("(NOT ") + notExpr().sql + u')');
+        const Expr e = notExpr();
+        return Build(kParenDepth * 2).text(u"(NOT ").part(e).text(u")").done(true);
     }
     return comparison();
 }
+
+namespace {
+
+// The binary operators that a long chain folds: how one step is written in
+// SQLite SQL, and the code that names it in a jet_chain call.
+struct BinaryForm {
+    char code;
+    const char* open;
+    const char* middle;
+    bool condition;
+    int weight;
+};
+
+const BinaryForm kBinary[] = {
+    {'+', "jet_add(", ", ", false, kCallDepth},   {'-', "jet_sub(", ", ", false, kCallDepth},
+    {'*', "(", " * ", false, kParenDepth * 2},    {'/', "jet_div(", ", ", false, kCallDepth},
+    {'\\', "jet_idiv(", ", ", false, kCallDepth}, {'M', "jet_mod(", ", ", false, kCallDepth},
+    {'^', "jet_pow(", ", ", false, kCallDepth},   {'=', "(", " = ", true, kParenDepth * 2},
+    {'#', "(", " <> ", true, kParenDepth * 2},    {'<', "(", " < ", true, kParenDepth * 2},
+    {'>', "(", " > ", true, kParenDepth * 2},     {'l', "(", " <= ", true, kParenDepth * 2},
+    {'g', "(", " >= ", true, kParenDepth * 2},
+};
+
+const BinaryForm& binaryForm(char code)
+{
+    for (const BinaryForm& f : kBinary)
+        if (f.code == code)
+            return f;
+    return kBinary[0];
+}
+
+char comparisonCode(const Token& t)
+{
+    if (t.kind != TokenKind::Symbol)
+        return 0;
+    if (t.text == QLatin1String("="))
+        return '=';
+    if (t.text == QLatin1String("<>"))
+        return '#';
+    if (t.text == QLatin1String("<"))
+        return '<';
+    if (t.text == QLatin1String(">"))
+        return '>';
+    if (t.text == QLatin1String("<="))
+        return 'l';
+    if (t.text == QLatin1String(">="))
+        return 'g';
+    return 0;
+}
+
+// a op b op c ... grouped from the left. A few operators nest as calls;
+// more become jet_chain calls (the fold done in C++, 100 operands a call),
+// since each level of nesting takes SQLite's parser stack and each operator
+// its expression tree, and Jet takes chains of any length.
+Expr chain(const std::vector<Expr>& operands, const QString& codes)
+{
+    constexpr qsizetype kNested = 8;
+    if (codes.size() <= kNested) {
+        Expr l = operands[0];
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const BinaryForm& f = binaryForm(static_cast<char>(codes[i].unicode()));
+            l = Build(f.weight)
+                    .text(QString::fromLatin1(f.open))
+                    .val(l)
+                    .text(QString::fromLatin1(f.middle))
+                    .val(operands[static_cast<size_t>(i) + 1])
+                    .text(u")")
+                    .done(f.condition);
+        }
+        return l;
+    }
+    constexpr qsizetype kArgs = 100; // SQLite takes up to 127
+    Expr l = operands[0];
+    qsizetype i = 0; // operators folded so far
+    while (i < codes.size()) {
+        const qsizetype take = std::min(kArgs - 1, codes.size() - i);
+        Build b(kCallDepth);
+        b.text(QStringLiteral("jet_chain('%1', ").arg(codes.mid(i, take))).val(l);
+        for (qsizetype k = 0; k < take; ++k)
+            b.text(u", ").val(operands[static_cast<size_t>(i + k) + 1]);
+        l = b.text(u")").done();
+        i += take;
+    }
+    return l;
+}
+
+} // namespace
 
 Expr Parser::comparison()
 {
     Expr l = concat();
     for (;;) {
         const Token& t = peek();
-        if (t.kind == TokenKind::Symbol
-            && (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<")
-                || t.text == QLatin1String(">") || t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
-            const QString op = next().text;
-            const bool any = peek().isWord("ANY") || peek().isWord("SOME");
-            if ((any || peek().isWord("ALL")) && peek(1).isSymbol("(")) {
-                next();
+        if (comparisonCode(t)) {
+            const bool quantifier = (peek(1).isWord("ANY") || peek(1).isWord("SOME") || peek(1).isWord("ALL"))
+                && peek(2).isSymbol("(");
+            if (quantifier) {
+                const QString op = next().text;
+                const bool any = !next().isWord("ALL");
                 l = quantified(value(l), op, !any);
                 continue;
             }
-            l = condition(u'(' + value(l) + u' ' + op + u' ' + value(concat()) + u')');
+            std::vector<Expr> operands{l};
+            QString codes;
+            while (comparisonCode(peek())
+                   && !((peek(1).isWord("ANY") || peek(1).isWord("SOME") || peek(1).isWord("ALL"))
+                        && peek(2).isSymbol("("))) {
+                codes += QLatin1Char(comparisonCode(next()));
+                operands.push_back(concat());
+            }
+            l = chain(operands, codes);
             continue;
         }
         if (t.isWord("IS")) {
             next();
             const bool negate = acceptWord("NOT");
             expectWord("NULL");
-            l = condition(u'(' + value(l) + (negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")));
+            l = Build(kParenDepth * 2)
+                    .text(u"(")
+                    .val(l)
+                    .text(negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"))
+                    .done(true);
             continue;
         }
         bool negate = false;
@@ -653,18 +940,32 @@ Expr Parser::comparison()
         }
         const QString no = negate ? QStringLiteral("NOT ") : QString();
         if (acceptWord("LIKE")) {
-            const QString pattern = value(concat());
-            l = condition(u'(' + no + QStringLiteral("jet_like(") + value(l) + QStringLiteral(", ") + pattern
-                          + QStringLiteral("))"));
+            const Expr pattern = concat();
+            l = Build(kCallDepth)
+                    .text(u'(' + no + QStringLiteral("jet_like("))
+                    .val(l)
+                    .text(u", ")
+                    .val(pattern)
+                    .text(u"))")
+                    .done(true);
         } else if (acceptWord("BETWEEN")) {
-            const QString lo = value(concat());
+            const Expr lo = concat();
             expectWord("AND");
-            const QString hi = value(concat());
-            l = condition(u'(' + value(l) + u' ' + no + QStringLiteral("BETWEEN ") + lo + QStringLiteral(" AND ") + hi
-                          + u')');
+            const Expr hi = concat();
+            l = Build(kParenDepth * 3)
+                    .text(u"(")
+                    .val(l)
+                    .text(u' ' + no + QStringLiteral("BETWEEN "))
+                    .val(lo)
+                    .text(u" AND ")
+                    .val(hi)
+                    .text(u")")
+                    .done(true);
         } else if (acceptWord("IN")) {
             const QString left = value(l);
+            const int depth = l.depth;
             l = condition(u'(' + left + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')');
+            l.depth = depth + kCallDepth;
         } else {
             if (negate)
                 throw syntaxError();
@@ -741,57 +1042,81 @@ Expr Parser::concat()
     Expr l = additive();
     if (!peek().isSymbol("&"))
         return l;
-    QStringList operands{value(l)};
+    std::vector<Expr> operands{l};
     while (acceptSymbol("&"))
-        operands << value(additive());
-    constexpr qsizetype kArgs = 100; // SQLite takes up to 127
-    QString call = QStringLiteral("jet_concat(") + operands.mid(0, kArgs).join(QStringLiteral(", ")) + u')';
-    for (qsizetype i = kArgs; i < operands.size(); i += kArgs - 1)
-        call = QStringLiteral("jet_concat(") + call + QStringLiteral(", ")
-            + operands.mid(i, kArgs - 1).join(QStringLiteral(", ")) + u')';
-    return {call + kCollate};
+        operands.push_back(additive());
+    constexpr size_t kArgs = 100; // SQLite takes up to 127
+    Expr call;
+    for (size_t i = 0; i < operands.size();) {
+        Build b(kCallDepth);
+        b.text(u"jet_concat(");
+        size_t room = kArgs;
+        if (i > 0) {
+            b.part(call);
+            --room;
+        }
+        for (size_t k = 0; k < room && i < operands.size(); ++k, ++i) {
+            if (k > 0 || i > 0)
+                b.text(u", ");
+            b.val(operands[i]);
+        }
+        call = b.text(u")").done();
+    }
+    return Build(kParenDepth).text(u"(").part(call).text(kCollate).text(u")").done();
 }
 
 Expr Parser::additive()
 {
-    Expr l = modExpr();
+    std::vector<Expr> operands{modExpr()};
+    QString codes;
     for (;;) {
         if (acceptSymbol("+"))
-            l = {QStringLiteral("jet_add(") + value(l) + QStringLiteral(", ") + value(modExpr()) + u')'};
+            codes += u'+';
         else if (acceptSymbol("-"))
-            l = {QStringLiteral("jet_sub(") + value(l) + QStringLiteral(", ") + value(modExpr()) + u')'};
+            codes += u'-';
         else
-            return l;
+            break;
+        operands.push_back(modExpr());
     }
+    return chain(operands, codes);
 }
 
 Expr Parser::modExpr()
 {
-    Expr l = idivExpr();
-    while (acceptWord("MOD"))
-        l = {QStringLiteral("jet_mod(") + value(l) + QStringLiteral(", ") + value(idivExpr()) + u')'};
-    return l;
+    std::vector<Expr> operands{idivExpr()};
+    QString codes;
+    while (acceptWord("MOD")) {
+        codes += u'M';
+        operands.push_back(idivExpr());
+    }
+    return chain(operands, codes);
 }
 
 Expr Parser::idivExpr()
 {
-    Expr l = mulExpr();
-    while (acceptSymbol("\\"))
-        l = {QStringLiteral("jet_idiv(") + value(l) + QStringLiteral(", ") + value(mulExpr()) + u')'};
-    return l;
+    std::vector<Expr> operands{mulExpr()};
+    QString codes;
+    while (acceptSymbol("\\")) {
+        codes += u'\\';
+        operands.push_back(mulExpr());
+    }
+    return chain(operands, codes);
 }
 
 Expr Parser::mulExpr()
 {
-    Expr l = unary();
+    std::vector<Expr> operands{unary()};
+    QString codes;
     for (;;) {
         if (acceptSymbol("*"))
-            l = {u'(' + value(l) + QStringLiteral(" * ") + value(unary()) + u')'};
+            codes += u'*';
         else if (acceptSymbol("/"))
-            l = {QStringLiteral("jet_div(") + value(l) + QStringLiteral(", ") + value(unary()) + u')'};
+            codes += u'/';
         else
-            return l;
+            break;
+        operands.push_back(unary());
     }
+    return chain(operands, codes);
 }
 
 Expr Parser::unary()
@@ -799,25 +1124,31 @@ Expr Parser::unary()
     if (peek().isSymbol("-") || peek().isSymbol("+")) {
         const Nested nested(depth_);
         const QString sign = next().text;
-        return {QStringLiteral("(") + sign + u' ' + value(unary()) + u')'};
+        const Expr e = unary();
+        return Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
     }
     return power();
 }
 
 Expr Parser::power()
 {
-    Expr l = primary();
-    while (acceptSymbol("^"))
-        l = {QStringLiteral("jet_pow(") + value(l) + QStringLiteral(", ") + value(powerOperand()) + u')'};
-    return l;
+    std::vector<Expr> operands{primary()};
+    QString codes;
+    while (acceptSymbol("^")) {
+        codes += u'^';
+        operands.push_back(powerOperand());
+    }
+    return chain(operands, codes);
 }
 
 Expr Parser::powerOperand()
 {
     if (peek().isSymbol("-") || peek().isSymbol("+")) {
         const Nested nested(depth_);
-        if (next().isSymbol("-"))
-            return {QStringLiteral("(- ") + value(powerOperand()) + u')'};
+        if (next().isSymbol("-")) {
+            const Expr e = powerOperand();
+            return Build(kParenDepth * 2).text(u"(- ").val(e).text(u")").done();
+        }
         return powerOperand();
     }
     return primary();
@@ -827,17 +1158,17 @@ Expr Parser::primary()
 {
     const Token& t = peek();
     switch (t.kind) {
-    case TokenKind::Number: next(); return {t.text};
+    case TokenKind::Number: next(); return literal(t.text);
     case TokenKind::String:
         next();
         // Jet compares text without regard to case, literals included.
-        return {u'(' + sqlString(t.text) + kCollate + u')'};
+        return literal(u'(' + sqlString(t.text) + kCollate + u')');
     case TokenKind::Date: {
         next();
         const auto d = parseDateText(t.text);
         if (!d)
             fail(QStringLiteral("SQL 语句中的日期无效：#%1#").arg(t.text));
-        return {sqlString(isoText(*d))};
+        return literal(sqlString(isoText(*d)));
     }
     case TokenKind::Symbol:
         if (t.isSymbol("(")) {
@@ -845,11 +1176,13 @@ Expr Parser::primary()
             if (peek().isWord("SELECT")) {
                 QString sub = query(Context::Expression);
                 expectSymbol(")");
-                return {u'(' + sub + u')'};
+                return opaque(u'(' + sub + u')', kParenDepth * 4);
             }
-            Expr e = expr();
+            const Expr inner = expr();
             expectSymbol(")");
-            return {u'(' + e.sql + u')', e.column, e.condition};
+            Expr e = Build(kParenDepth).text(u"(").part(inner).text(u")").done(inner.condition);
+            e.column = inner.column;
+            return e;
         }
         if (t.isSymbol("?"))
             fail(QStringLiteral("不支持带参数的查询：语句中有参数“?”。"));
@@ -862,15 +1195,15 @@ Expr Parser::primary()
     if (t.kind == TokenKind::Word) {
         if (t.isWord("NULL")) {
             next();
-            return {QStringLiteral("NULL")};
+            return literal(QStringLiteral("NULL"));
         }
         if (t.isWord("TRUE") || t.isWord("YES") || t.isWord("ON")) {
             next();
-            return {QStringLiteral("-1")};
+            return literal(QStringLiteral("-1"));
         }
         if (t.isWord("FALSE") || t.isWord("NO") || t.isWord("OFF")) {
             next();
-            return {QStringLiteral("0")};
+            return literal(QStringLiteral("0"));
         }
         if (t.isWord("EXISTS")) {
             next();
@@ -879,7 +1212,9 @@ Expr Parser::primary()
                 throw syntaxError(QStringLiteral("SELECT"));
             QString sub = query(Context::Expression);
             expectSymbol(")");
-            return condition(QStringLiteral("(EXISTS (") + sub + QStringLiteral("))"));
+            Expr e = condition(QStringLiteral("(EXISTS (") + sub + QStringLiteral("))"));
+            e.depth = kParenDepth * 4;
+            return e;
         }
         if (peek(1).isSymbol("(")) {
             next();
@@ -906,7 +1241,9 @@ Expr Parser::primary()
             || first.text.compare(QLatin1String("Reports"), Qt::CaseInsensitive) == 0))
         fail(QStringLiteral("不支持带参数的查询：“%1”引用 Access 的窗体或报表，这里无法取得它的值。")
                  .arg(textOf(first, t_[p_ - 1])));
-    return {parts.join(u'.'), true};
+    Expr column = opaque(parts.join(u'.'), 0);
+    column.column = true;
+    return column;
 }
 
 Expr Parser::functionCall(const Token& name)
@@ -915,55 +1252,87 @@ Expr Parser::functionCall(const Token& name)
     if (!f)
         fail(QStringLiteral("表达式中的函数“%1”未定义。").arg(name.text));
     expectSymbol("(");
-    QStringList args;
+    std::vector<Expr> args;
+    bool countStar = false;
     if (f->kind == FunctionKind::Count && peek().isSymbol("*")) {
         next();
-        args << QStringLiteral("*");
+        countStar = true;
     } else if (!peek().isSymbol(")")) {
-        do {
-            // IIf's first and Switch's odd arguments are tested, not valued.
-            const qsizetype i = args.size();
-            const bool tested = (f->kind == FunctionKind::IIf && i == 0)
-                || (f->kind == FunctionKind::Switch && i % 2 == 0);
-            const Expr e = expr();
-            args << (tested ? e.sql : value(e));
-        } while (acceptSymbol(","));
+        do
+            args.push_back(expr());
+        while (acceptSymbol(","));
     }
     const Token& close = peek();
     expectSymbol(")");
-    const int n = static_cast<int>(args.size());
+    const int n = countStar ? 1 : static_cast<int>(args.size());
     const bool countOk = n >= f->minArgs && (f->maxArgs < 0 || n <= f->maxArgs)
         && !(f->kind == FunctionKind::Switch && n % 2 != 0);
     if (!countOk)
         fail(QStringLiteral("函数“%1”的参数个数不对：%2").arg(QString::fromLatin1(f->jetName), textOf(name, close)));
 
+    // An argument where a value is needed, and one that is tested: IIf's
+    // first and Switch's odd arguments.
+    const auto arg = [&args](Build& b, int i) -> Build& { return b.val(args[static_cast<size_t>(i)]); };
+    const auto test = [&args](Build& b, int i) -> Build& { return b.part(args[static_cast<size_t>(i)]); };
     switch (f->kind) {
-    case FunctionKind::IIf:
-        return {QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(args[0], args[1], args[2])};
+    case FunctionKind::IIf: {
+        Build b(kCaseDepth);
+        b.text(u"(CASE WHEN ");
+        test(b, 0).text(u" THEN ");
+        arg(b, 1).text(u" ELSE ");
+        return arg(b, 2).text(u" END)").done();
+    }
     case FunctionKind::Switch: {
-        QString s = QStringLiteral("(CASE");
-        for (int i = 0; i < n; i += 2)
-            s += QStringLiteral(" WHEN %1 THEN %2").arg(args[i], args[i + 1]);
-        return {s + QStringLiteral(" END)")};
+        Build b(kCaseDepth);
+        b.text(u"(CASE");
+        for (int i = 0; i < n; i += 2) {
+            test(b.text(u" WHEN "), i).text(u" THEN ");
+            arg(b, i + 1);
+        }
+        return b.text(u" END)").done();
     }
     case FunctionKind::Choose: {
-        QString s = QStringLiteral("(CASE jet_fix(%1)").arg(args[0]);
+        Build b(kCaseDepth);
+        b.text(u"(CASE jet_fix(");
+        arg(b, 0).text(u")");
         for (int i = 1; i < n; ++i)
-            s += QStringLiteral(" WHEN %1 THEN %2").arg(i).arg(args[i]);
-        return {s + QStringLiteral(" END)")};
+            arg(b.text(QStringLiteral(" WHEN %1 THEN ").arg(i)), i);
+        return b.text(u" END)").done();
     }
-    case FunctionKind::Nz:
+    case FunctionKind::Nz: {
         // In a query Nz without a second argument gives the empty string.
-        return {QStringLiteral("coalesce(%1, %2)").arg(args[0], n == 2 ? args[1] : QStringLiteral("''"))};
-    case FunctionKind::IsNull: return {QStringLiteral("(CASE WHEN %1 IS NULL THEN -1 ELSE 0 END)").arg(args[0])};
+        Build b(kCallDepth);
+        arg(b.text(u"coalesce("), 0).text(u", ");
+        if (n == 2)
+            arg(b, 1);
+        else
+            b.text(u"''");
+        return b.text(u")").done();
+    }
+    case FunctionKind::IsNull: {
+        Build b(kCaseDepth);
+        return arg(b.text(u"(CASE WHEN "), 0).text(u" IS NULL THEN -1 ELSE 0 END)").done();
+    }
     case FunctionKind::Count:
     case FunctionKind::Aggregate:
     case FunctionKind::Scalar: break;
     }
-    QString sql = QString::fromLatin1(f->sqliteName) + u'(' + args.join(QStringLiteral(", ")) + u')';
+    Build b(kCallDepth);
     if (f->textResult)
-        sql = u'(' + sql + kCollate + u')';
-    return {sql};
+        b.text(u"(");
+    b.text(QString::fromLatin1(f->sqliteName) + u'(');
+    if (countStar)
+        b.text(u"*");
+    for (int i = 0; i < static_cast<int>(args.size()); ++i)
+        arg(i > 0 ? b.text(u", ") : b, i);
+    b.text(u")");
+    if (f->textResult)
+        b.text(kCollate + u')');
+    // An aggregate is computed by the statement over its rows: never moved
+    // out, it is a leaf of any expression around it.
+    if (f->kind != FunctionKind::Scalar)
+        b.impure();
+    return b.done();
 }
 
 } // namespace

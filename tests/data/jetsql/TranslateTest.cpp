@@ -281,3 +281,117 @@ TEST(Translate, QuotesIdentifiers)
 }
 
 } // namespace
+
+namespace {
+
+// "a op b op c ..." with n operators.
+QString chainOf(const QString& first, const QString& op, const QString& operand, int n)
+{
+    QString s = first;
+    for (int i = 0; i < n; ++i)
+        s += op + operand;
+    return s;
+}
+
+// f(f(f(... inner ...))) n levels deep; f is "Abs(%1)" and the like.
+QString nestedIn(const QString& f, const QString& inner, int n)
+{
+    QString s = inner;
+    for (int i = 0; i < n; ++i)
+        s = f.arg(s);
+    return s;
+}
+
+} // namespace
+
+TEST(Translate, TakesLongOperatorChainsAsJetDoes)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const struct {
+        QString jet;
+        const char* rows;
+    } cases[] = {
+        {QStringLiteral("SELECT ") + chainOf("1", " + ", "1", 1000), "1001"},
+        {QStringLiteral("SELECT ") + chainOf("5000", " - ", "1", 1200), "3800"},
+        {QStringLiteral("SELECT ") + chainOf("3", " * ", "1", 1000) + QStringLiteral(" * 2"), "6"},
+        {QStringLiteral("SELECT ") + chainOf("1024", " / ", "1", 1000) + QStringLiteral(" / 2"), "512"},
+        {QStringLiteral("SELECT ") + chainOf("1024", " \\ ", "1", 1000) + QStringLiteral(" \\ 3"), "341"},
+        {QStringLiteral("SELECT ") + chainOf("1030", " Mod ", "1000", 1000), "30"},
+        {QStringLiteral("SELECT ") + chainOf("2", " ^ ", "1", 1000) + QStringLiteral(" ^ 3"), "8"},
+        {QStringLiteral("SELECT ") + chainOf("0", " < ", "1", 1000), "-1"},
+        {QStringLiteral("SELECT ") + chainOf("1", " = ", "1", 1001), "0"},
+        {QStringLiteral("SELECT ") + chainOf("'a' < 'B'", " = ", "True", 999), "-1"},
+        // mixed levels, and text + text joining as Jet does
+        {QStringLiteral("SELECT ") + chainOf("1", " + 2 * ", "3", 1000), "6001"},
+        {QStringLiteral("SELECT ") + chainOf("'x'", " + ", "'y'", 20), "xyyyyyyyyyyyyyyyyyyyy"},
+        {QStringLiteral("SELECT ") + chainOf("id", " + ", "id", 1000) + QStringLiteral(" FROM Customers WHERE id = 2"),
+         "2002"},
+        {QStringLiteral("SELECT id FROM Customers WHERE ") + chainOf("id", " - ", "1", 999)
+             + QStringLiteral(" = -997 ORDER BY id"),
+         "2"},
+        // an error inside a chain is still Jet's error
+        {QStringLiteral("SELECT ") + chainOf("1", " + ", "1", 100) + QStringLiteral(" / 0"), "error"},
+    };
+    for (const auto& c : cases) {
+        const QString what = c.jet.left(60);
+        if (QLatin1String(c.rows) == QLatin1String("error")) {
+            EXPECT_TRUE(db.error(c.jet).contains(QStringLiteral("被零除"))) << what.toStdString();
+            continue;
+        }
+        try {
+            EXPECT_EQ(joined(db.jet(c.jet)).toStdString(), c.rows) << what.toStdString();
+        } catch (const sorvane::data::DataError& e) {
+            ADD_FAILURE() << what.toStdString() << ": " << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Translate, TakesDeepNestingAsJetDoes)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    QString iif = QStringLiteral("'none'");
+    for (int k = 200; k >= 1; --k)
+        iif = QStringLiteral("IIf(id = %1, 'v%1', %2)").arg(k).arg(iif);
+    QString switched = QStringLiteral("'none'");
+    for (int k = 100; k >= 1; --k)
+        switched = QStringLiteral("Switch(id = %1, %1 * 10, True, %2)").arg(k).arg(switched);
+    const struct {
+        QString jet;
+        const char* rows;
+    } cases[] = {
+        {QStringLiteral("SELECT ") + nestedIn("Abs(%1)", "-5", 200), "5"},
+        {QStringLiteral("SELECT ") + nestedIn("Trim(%1)", "'  x  '", 210), "x"},
+        {QStringLiteral("SELECT ") + nestedIn("Mid(%1, 2)", u'\'' + QString(205, u'a') + QStringLiteral("b'"), 205),
+         "b"},
+        {QStringLiteral("SELECT ") + nestedIn("IIf(True, %1, 0)", "7", 200), "7"},
+        {QStringLiteral("SELECT ") + nestedIn("IIf(False, 0, %1)", "8", 200), "8"},
+        {QStringLiteral("SELECT ") + nestedIn("(%1)", "9", 200), "9"},
+        {QStringLiteral("SELECT ") + nestedIn("Nz(%1, 0) + 1", "id", 200)
+             + QStringLiteral(" FROM Customers WHERE id = 3"),
+         "203"},
+        {QStringLiteral("SELECT ") + nestedIn("Len(%1 & 'ab')", "''", 200), "3"},
+        {QStringLiteral("SELECT id, ") + iif + QStringLiteral(" FROM Customers ORDER BY id"),
+         "1|v1;2|v2;3|v3;4|v4;5|v5"},
+        {QStringLiteral("SELECT ") + switched + QStringLiteral(" FROM Customers WHERE id = 4"), "40"},
+        {QStringLiteral("SELECT id FROM Customers WHERE ") + nestedIn("Abs(%1)", "id", 200) + QStringLiteral(" = 5"),
+         "5"},
+        // a deep argument of an aggregate, and a deep group
+        {QStringLiteral("SELECT Sum(") + nestedIn("Abs(%1)", "amount", 200) + QStringLiteral(") FROM Orders"),
+         "445.75"},
+        {QStringLiteral("SELECT ") + nestedIn("Abs(%1)", "Count(*)", 200) + QStringLiteral(" FROM Orders"), "5"},
+        {QStringLiteral("SELECT ") + nestedIn("Int(%1)", "id / 2", 200)
+             + QStringLiteral(" AS h, Count(*) FROM Customers GROUP BY ") + nestedIn("Int(%1)", "id / 2", 200)
+             + QStringLiteral(" ORDER BY 1"),
+         "0|1;1|2;2|2"},
+    };
+    for (const auto& c : cases) {
+        const QString what = c.jet.left(60);
+        try {
+            EXPECT_EQ(joined(db.jet(c.jet)).toStdString(), c.rows) << what.toStdString();
+        } catch (const sorvane::data::DataError& e) {
+            ADD_FAILURE() << what.toStdString() << ": " << e.message().toStdString();
+        }
+    }
+}
