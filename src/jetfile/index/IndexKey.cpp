@@ -99,19 +99,51 @@ KeyProblem textCodesFor(std::string_view utf8, SortOrder sort, const Format& for
     // No Access-written key of an empty text is in the evidence.
     if (text.empty())
         return {KeyProblem::EmptyText};
-    for (char32_t c : text) {
-        const TextCode* code = findCode(table, c);
+    std::vector<const TextCode*> found;
+    found.reserve(text.size());
+    std::size_t lastDiacritic = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const TextCode* code = findCode(table, text[i]);
         if (!code)
-            return {KeyProblem::Character, c};
-        if (out)
-            out->push_back(code->code);
+            return {KeyProblem::Character, text[i]};
+        found.push_back(code);
+        if (code->extra != kUnknown && code->extra >= 3 && code->extra <= 0x0F)
+            lastDiacritic = i;
+    }
+    // The diacritics as nibbles; every character before the last one must
+    // be known to add nothing, placeholders, or its own diacritic.
+    std::vector<std::uint8_t> nibbles;
+    if (lastDiacritic < text.size()) {
+        for (std::size_t i = 0; i <= lastDiacritic; ++i) {
+            const std::uint8_t e = found[i]->extra;
+            if (e == kUnknown || format.jetVersion >= 4)
+                return {KeyProblem::Character, text[i]};
+            if (e >> 4)
+                nibbles.push_back(e >> 4);
+            if (e & 0x0F)
+                nibbles.push_back(e & 0x0F);
+        }
     }
     if (out) {
-        // Jet 4 closes the characters with 01 and an empty section of extra
-        // codes (00); Jet 3 with 00 alone.
-        if (format.jetVersion >= 4)
+        for (const TextCode* code : found) {
+            out->push_back(code->code);
+            if (code->code2)
+                out->push_back(code->code2);
+        }
+        if (format.jetVersion >= 4) {
+            // Jet 4 closes the codes with 01 and an empty list of extra codes (00).
             out->push_back(0x01);
-        out->push_back(0x00);
+            out->push_back(0x00);
+        } else {
+            // Jet 3: a 0 nibble, the diacritics, a 0 nibble, padded to a byte.
+            std::vector<std::uint8_t> all{0};
+            all.insert(all.end(), nibbles.begin(), nibbles.end());
+            all.push_back(0);
+            if (all.size() % 2)
+                all.push_back(0);
+            for (std::size_t i = 0; i < all.size(); i += 2)
+                out->push_back(std::uint8_t((all[i] << 4) | all[i + 1]));
+        }
     }
     return {};
 }

@@ -12,8 +12,17 @@ namespace sorvane::jetfile::index {
 
 struct TextCode {
     char32_t character;
-    std::uint8_t code;
+    std::uint8_t code;  // its code among the characters of the key
+    std::uint8_t code2; // a second code (ß is written as ss), 0 for none
+    // What it adds to the list of diacritics that follows the codes (Jet 3):
+    // its diacritic (one nibble, 3 to 9), placeholders (2 per nibble) for a
+    // letter that takes diacritics but has none, 0 for nothing, kUnknown
+    // where no Access-written key shows what it adds. Only characters before
+    // the last diacritic of a text add anything.
+    std::uint8_t extra;
 };
+
+inline constexpr std::uint8_t kUnknown = 0xFF;
 
 // The table for a format and sort order, sorted by character; empty when the
 // sort order is one the project has no evidence for.

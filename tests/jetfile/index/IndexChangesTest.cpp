@@ -192,9 +192,10 @@ TEST_P(IndexChangesOnRelations, InsertsSplitPagesAndDeletesAndUpdatesKeepTheInde
     EXPECT_GT(ids.back(), 100000);
 }
 
-// Nwind (Jet 3, Access 97): a customer whose texts have known codes goes into
-// all five text indexes; one with a character without evidence is refused
-// with the table and index named, nothing written.
+// Nwind (Jet 3, Access 97): customers whose texts have known codes, letters
+// with diacritics among them, go into all five text indexes; one with a
+// character without evidence is refused with the table and index named,
+// nothing written.
 TEST(IndexChanges, TextIndexesOfNorthwind)
 {
     FixtureCopy copy("real/nwind.mdb");
@@ -204,9 +205,15 @@ TEST(IndexChanges, TextIndexesOfNorthwind)
                              {"City", textValue("St. Moritz")},
                              {"Region", textValue("GR")},
                              {"PostalCode", textValue("7500")}});
-    applyWithIndexes(copy.path, inserts("Customers", {good}));
+    const auto accented = rowOf(copy.path, "Customers",
+                                {{"CustomerID", textValue("CAFEM")},
+                                 {"CompanyName", textValue("Café Müller")},
+                                 {"City", textValue("Genève")},
+                                 {"PostalCode", textValue("1204")}});
+    applyWithIndexes(copy.path, inserts("Customers", {good, accented}));
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_TRUE(exported(copy.path, "Customers").join("").contains("Top of the Alps (Ltd.)"));
+    EXPECT_TRUE(exported(copy.path, "Customers").join("").contains("Café Müller"));
 
     const QByteArray before = digest(copy.path);
     const auto bad = rowOf(copy.path, "Customers",

@@ -51,6 +51,12 @@ TEST(IndexKey, EncodesValuesAsAccessWroteThem)
         {ct::Text, textValue("MSysDb"), 4, "7f 60 6b 76 6b 4f 4c 01 00"},
         {ct::Text, textValue("Frankfurt a.M. "), 3, "7f 67 75 60 70 6c 67 78 75 77 11 60 1f 6f 1f 00"},
         {ct::Text, textValue("B's Beverages"), 3, "7f 61 18 76 11 61 66 7a 66 75 60 68 66 76 00"},
+        {ct::Text, textValue("Montréal"), 3, "7f 6f 72 70 77 75 66 60 6d 02 24 00"},
+        {ct::Text, textValue("Québec"), 3, "7f 74 78 66 61 66 62 02 40"},
+        {ct::Text, textValue("Tradição Hipermercados"), 3,
+         "7f 77 75 60 64 6a 62 60 72 11 69 6a 73 66 75 6f 66 75 62 60 64 72 76 02 29 70"},
+        {ct::Text, textValue("NuNuCa Nuß-Nougat-Creme"), 3,
+         "7f 70 78 70 78 62 60 11 70 78 76 76 1e 70 72 78 68 60 77 1e 62 75 66 6f 66 00"},
         {ct::Text, nullValue(), 3, "00"},
     };
     for (const Case& c : cases)
@@ -118,7 +124,9 @@ TEST(IndexKey, RefusesWhatItCannotWrite)
     };
     const Case cases[] = {
         {ct::Text, textValue("客户"), 4, KeyProblem::Character},
-        {ct::Text, textValue("Genève"), 3, KeyProblem::Character},      // accents write extra codes not learned
+        {ct::Text, textValue("Zoë"), 3, KeyProblem::Character},         // ë is in no Access-written key
+        {ct::Text, textValue("Genève"), 4, KeyProblem::Character},      // no diacritic in the Jet 4 evidence
+        {ct::Text, textValue("Néa"), 3, KeyProblem::Character},         // what N adds before a diacritic is unknown
         {ct::Text, textValue("hello world"), 4, KeyProblem::Character}, // no blank in the Jet 4 evidence
         {ct::Text, textValue("   "), 3, KeyProblem::EmptyText},
         {ct::Text, textValue(""), 4, KeyProblem::EmptyText},
@@ -139,6 +147,8 @@ TEST(IndexKey, RefusesWhatItCannotWrite)
         EXPECT_TRUE(k.key.empty());
     }
     EXPECT_EQ(textProblem("Joë", {}, jet(4)).character, U'ë');
+    EXPECT_EQ(textProblem("Néa", {}, jet(3)).character, U'N');
+    EXPECT_FALSE(textProblem("éN", {}, jet(3))); // after the last diacritic it adds nothing
     EXPECT_EQ(textProblem("Table1", SortOrder{0x804, 0}, jet(4)).kind, KeyProblem::SortOrderUnknown);
 }
 
@@ -152,7 +162,8 @@ TEST(IndexKey, CanEncodeFollowsTheEvidencePerFormat)
         {"MSysObjects", true, true},    {"Table2Table1", true, true},
         {"Order Details", true, false}, // a blank: known in Jet 3 only
         {"Bon app'", true, false},      {"København", true, false},
-        {"Zürich", false, false},       {"Key", true, false}, // no lower-case k in the Jet 4 evidence
+        {"Münster", true, false},       {"Zürich", false, false}, // what Z adds before a diacritic is unknown
+        {"Zoë", false, false},          {"Key", true, false},     // no lower-case k in the Jet 4 evidence
         {"员工", false, false},
     };
     for (const Case& c : cases) {

@@ -111,9 +111,12 @@ TEST(TextCodes, AreWhatAccessWroteAndNothingElse)
                         learned.keysWithMore);
             print(c.name, learned);
         }
+        // The plain entries (one code, no diacritic of their own) are what the
+        // simple keys teach; the others are held to their keys below.
         std::map<char32_t, std::uint8_t> kept;
         for (const TextCode& t : textCodes(c.jetVersion, SortOrder{}))
-            kept[t.character] = t.code;
+            if (t.code2 == 0 && !(t.extra >= 3 && t.extra <= 0x0F))
+                kept[t.character] = t.code;
         EXPECT_EQ(kept, learned.codes);
     }
 }
@@ -129,5 +132,43 @@ TEST(TextCodes, OnlyGeneralHasATableAndTablesAreSorted)
         ASSERT_FALSE(t.empty());
         for (std::size_t i = 1; i < t.size(); ++i)
             EXPECT_LT(t[i - 1].character, t[i].character);
+    }
+}
+
+// Each entry beyond the plain codes (a letter with a diacritic, ß, what a
+// character adds before a diacritic) stands on Access-written keys: the
+// character occurs in an evidence value in that role, and every such key is
+// reproduced byte for byte (IndexOnFixtures.ReproducesEveryAccessWrittenKeyItCanWrite).
+TEST(TextCodes, EveryDiacriticEntryIsSeenInAnAccessKey)
+{
+    std::set<char32_t> anywhere, beforeDiacritic;
+    for (const QString& file : {QString("real/nwind.mdb"), QString("real/relations-v1997.mdb")}) {
+        OpenFile f(fixture(file));
+        jetfile::FilePageStore store(f.fd, false);
+        for (const IndexedTable& t : indexedTables(store))
+            for (const RealIndex& r : t.sections.real)
+                for (const StoredRow& row : t.rows)
+                    for (const wire::Value& v : keyValues(t, r, row.values)) {
+                        std::u32string chars;
+                        if (v.kind != wire::Kind::Text || !utf8ToCodePoints(v.bytes, chars))
+                            continue;
+                        std::size_t last = chars.size();
+                        for (std::size_t i = 0; i < chars.size(); ++i)
+                            if (chars[i] >= 0xC0 && chars[i] != 0xDF && chars[i] != 0xF8)
+                                last = i;
+                        for (std::size_t i = 0; i < chars.size(); ++i) {
+                            anywhere.insert(chars[i]);
+                            if (last < chars.size() && i < last)
+                                beforeDiacritic.insert(chars[i]);
+                        }
+                    }
+    }
+    for (const TextCode& t : textCodes(3, SortOrder{})) {
+        const bool ownDiacritic = t.extra >= 3 && t.extra <= 0x0F;
+        if (ownDiacritic || t.code2) {
+            EXPECT_TRUE(anywhere.count(t.character)) << std::uint32_t(t.character);
+        } else if (t.extra != kUnknown) {
+            EXPECT_TRUE(beforeDiacritic.count(t.character)) << std::uint32_t(t.character);
+        }
     }
 }
