@@ -5,12 +5,14 @@
 // numbers; NULL as an empty field) after a header
 // line, then "N rows". With --count only the last line is printed. Timings
 // and peak memory go to stderr; a failure prints its message there and
-// exits with status 1. --repeat N runs the statement N times on the same
+// exits with status 1. A table read that may be damaged prints its warning
+// there too, after the rows that could be read, and the exit status is 3. --repeat N runs the statement N times on the same
 // connection (the first run loads the tables, later runs find them loaded)
 // and reports each run's time.
 #include "app/ConnectionInfo.h"
 #include "app/sqlKeywords.h"
 #include "data/core/DataError.h"
+#include "data/core/NativePath.h"
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
 #include "dialogs/ScriptedDialogs.h"
@@ -64,7 +66,8 @@ int main(int argc, char** argv)
         sorvane::dialogs::ScriptedDialogs dialogs;
         QElapsedTimer timer;
         timer.start();
-        TConnectionInfo info(args[0], keywords, dialogs);
+        // The file name as the system gave it: it need not be valid UTF-8.
+        TConnectionInfo info(sorvane::data::pathFromNative(QByteArray(argv[argc - 2])), keywords, dialogs);
         const qint64 loadMs = timer.restart();
 
         sorvane::data::Query query;
@@ -107,7 +110,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load %lld ms, query %lld ms, print %lld ms, peak memory %s\n",
                      static_cast<long long>(loadMs), static_cast<long long>(queryMs), static_cast<long long>(printMs),
                      peakMemory().toUtf8().constData());
-        return 0;
+        for (const QString& w : query.warnings())
+            std::fprintf(stderr, "%s\n", w.toUtf8().constData());
+        return query.warnings().isEmpty() ? 0 : 3;
     } catch (const sorvane::data::DataError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
     } catch (const std::exception& e) {

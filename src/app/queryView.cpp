@@ -132,6 +132,9 @@ int TViewForm::ExecuteSql()
         Query->open();
         result = Query->recordCount();
         DBGrid->AutoSizeColumns();
+        // The rows that could be read are shown; the box says they may not be all.
+        for (const QString& w : Query->warnings())
+            dialogs_.warning(w);
     } catch (const std::exception& e) {
         Query->close();
         result = 0;

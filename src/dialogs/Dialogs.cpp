@@ -78,6 +78,13 @@ void QtDialogs::error(const QString& text)
     box.exec();
 }
 
+void QtDialogs::warning(const QString& text)
+{
+    const KeepActiveWindow keep;
+    QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
 Answer QtDialogs::confirm(const QString& text)
 {
     const KeepActiveWindow keep;

@@ -18,6 +18,9 @@ public:
     virtual void information(const QString& text) = 0;
     // The top-level error box: the message, an error icon, the application title.
     virtual void error(const QString& text) = 0;
+    // A warning box: the text, one OK button, a warning icon, the application
+    // title (e.g. rows shown from a table that may be damaged).
+    virtual void warning(const QString& text) { information(text); }
     // The question of a modified window: title "Confirm", question icon,
     // buttons "&Yes", "&No", "Cancel".
     virtual Answer confirm(const QString& text) = 0;
@@ -36,6 +39,7 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void information(const QString& text) override;
     void error(const QString& text) override;
+    void warning(const QString& text) override;
     Answer confirm(const QString& text) override;
     std::optional<QString> openFileName(const QString& filter, const QString& initialName) override;
     std::optional<QString> saveFileName(const QString& filter, const QString& proposedName) override;

@@ -15,6 +15,7 @@ class ScriptedDialogs final : public Dialogs {
 public:
     QStringList informations;  // texts of information boxes, in order
     QStringList errors;        // texts of error boxes, in order
+    QStringList warnings;      // texts of warning boxes, in order
     QStringList confirmations; // texts of questions, in order
     QStringList fileFilters;   // filter of each file dialog, in order
     QStringList proposedNames; // initial/proposed name of each file dialog
@@ -27,6 +28,7 @@ public:
 
     void information(const QString& text) override { informations << text; }
     void error(const QString& text) override { errors << text; }
+    void warning(const QString& text) override { warnings << text; }
     Answer confirm(const QString& text) override
     {
         confirmations << text;

@@ -125,7 +125,10 @@ TEST(Wire, ObjectsRoundTrip)
 
 TEST(Wire, TableHeadWarningAndProgressRoundTrip)
 {
-    TableHead head{"Order Details", 2155, {{"OrderID", 4, 4, 0, 0, true, false}, {"备注", 12, 0, 0, 0, false, false}}};
+    TableHead head{"Order Details", 2155, {}};
+    head.columns.resize(2);
+    head.columns[0] = {"OrderID", 4, 4, 0, 0, true, false, true, "0", ">0", "正数"};
+    head.columns[1] = {"备注", 12, 0, 0, 0, false, false, false, {}, {}, {}};
     Encoder enc;
     enc.tableHead(head);
     enc.progress();
@@ -140,6 +143,8 @@ TEST(Wire, TableHeadWarningAndProgressRoundTrip)
     ASSERT_EQ(back.columns.size(), 2u);
     EXPECT_EQ(back.columns[1].name, "备注");
     EXPECT_EQ(back.columns[1].type, 12);
+    EXPECT_EQ(back.columns[0].validationRule, ">0");
+    EXPECT_FALSE(back.columns[1].allowZeroLength);
     EXPECT_EQ(records[1].tag, Tag::Progress);
     EXPECT_TRUE(records[1].payload.empty());
     EXPECT_EQ(records[2].tag, Tag::Warning);

@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/jetsql/JetSql.h"
+#include "data/readerclient/DamageCheck.h"
 #include "data/readerclient/MdbReader.h"
 #include "data/resultset/ResultTable.h"
 #include "data/savedquery/QueryRowTable.h"
@@ -21,7 +22,10 @@
 // (not virtual ones) let SQLite build automatic indexes for joins. Saved
 // queries become views when first needed; a view needs only the empty tables,
 // so listing its columns reads no rows, and the rows of the tables under it
-// come in when a statement reads it. Everything stays cached until close.
+// come in when a statement reads it. Everything stays cached until close, or
+// until the file changes: before each statement the connection asks whether
+// the path still names the file it opened, unchanged, and reads the file
+// again as a whole (catalogue included) when it does not.
 
 namespace sorvane::data {
 
@@ -29,10 +33,15 @@ struct Connection::State {
     QString connectionString;
     bool connected = false;
     QString fileName;
+    QString password;
     Catalogue catalogue;
     std::unique_ptr<MdbReader> reader;
+    bool stale = false; // the file changed and reading it again failed: read again first
     sqlite::Database db;
     QSet<QString> loaded;                  // tables with their rows
+    std::map<QString, QString> damage;     // tables loaded with a warning, and the warning
+    std::map<QString, QString> badTables;  // tables SQLite did not take, with the reason
+    QStringList warnings;                  // of the last statement
     std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
     std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
@@ -65,9 +74,18 @@ struct Connection::State {
         if (!db) {
             sqlite::Database fresh = sqlite::openMemory();
             jetsql::registerFunctions(fresh.get());
-            for (const TableSchema& t : catalogue.objects)
-                if (t.kind != ObjectKind::View)
+            // A table whose definition SQLite refuses (a damaged one that
+            // repeats a column name) fails the statements that read it, not
+            // every statement.
+            for (const TableSchema& t : catalogue.objects) {
+                if (t.kind == ObjectKind::View)
+                    continue;
+                try {
                     createTable(fresh.get(), t);
+                } catch (const DataError& e) {
+                    badTables[t.name] = QStringLiteral("表“%1”的定义已损坏，无法读取：%2").arg(t.name, e.message());
+                }
+            }
             db = std::move(fresh);
         }
         return db.get();
@@ -91,25 +109,56 @@ struct Connection::State {
     }
 
     // What a statement reading this table or view needs: the view, and the
-    // rows of every table it reads.
-    void ensure(const QString& name)
+    // rows of every table it reads. Returns those tables.
+    QStringList ensure(const QString& name)
     {
         const TableSchema& t = require(name);
         if (t.kind != ObjectKind::View) {
             loadTable(t);
-            return;
+            return {t.name};
         }
         QStringList stack;
-        for (const QString& table : createView(t, stack))
+        const QStringList tables = createView(t, stack);
+        for (const QString& table : tables)
             loadTable(require(table));
+        return tables;
     }
 
     void loadTable(const TableSchema& table)
     {
+        if (const auto bad = badTables.find(table.name); bad != badTables.end())
+            throw DataError(bad->second);
         if (loaded.contains(table.name))
             return;
-        loadRows(database(), *reader, table);
+        sqlite3* db = database();
+        try {
+            const TableRead read = loadRows(db, *reader, table);
+            if (const auto w = damageWarning(table.name, table.kind, read))
+                damage[table.name] = *w;
+        } catch (const DataError&) {
+            if (reader->fileChanged())
+                stale = true;
+            throw;
+        }
         loaded.insert(table.name);
+    }
+
+    // The catalogue and the SQLite copy read again from the file at the path.
+    void reload()
+    {
+        stale = true;
+        db.reset();
+        loaded.clear();
+        damage.clear();
+        badTables.clear();
+        views.clear();
+        viewErrors.clear();
+        queryRows.reset();
+        catalogue = {};
+        auto fresh = std::make_unique<MdbReader>(fileName, password);
+        catalogue = fresh->readCatalogue();
+        reader = std::move(fresh);
+        stale = false;
     }
 
     // Creates the view (and the views it reads) without reading any rows;
@@ -164,7 +213,7 @@ struct Connection::State {
                 explicit Sink(savedquery::QueryRowTable& table) : t(table) {}
                 void row(const wire::Row& values) override { t.add(values); }
             } sink(table);
-            reader->readRows(sys->name, sink);
+            reader->readRows(sys->name, sink, &sys->columns);
             queryRows.emplace(std::move(table));
         }
         return queryRows->rowsOf(view.objectId);
@@ -187,14 +236,38 @@ void Connection::open(const QString& path, const QString& password)
     d->reader = std::move(reader);
     d->catalogue = std::move(catalogue);
     d->fileName = path;
+    d->password = password;
     d->connected = true;
 }
+
+bool Connection::reloadIfChanged()
+{
+    d->requireOpen();
+    if (!d->stale && !d->reader->fileChanged())
+        return false;
+    reload();
+    return true;
+}
+
+void Connection::reload()
+{
+    d->requireOpen();
+    d->reload();
+    emit reloaded();
+}
+
+QStringList Connection::lastWarnings() const { return d->warnings; }
 
 void Connection::close()
 {
     d->db.reset();
     d->reader.reset();
+    d->stale = false;
     d->loaded.clear();
+    d->damage.clear();
+    d->badTables.clear();
+    d->warnings.clear();
+    d->password.clear();
     d->views.clear();
     d->viewErrors.clear();
     d->queryRows.reset();
@@ -251,10 +324,16 @@ QStringList Connection::getFieldNames(const QString& table) const
 std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
 {
     d->requireOpen();
+    d->warnings.clear();
+    reloadIfChanged();
     sqlite3* db = d->database();
     const jetsql::Translation tr = d->translate(jetSql);
+    QStringList read;
     for (const QString& name : tr.tables)
-        d->ensure(name);
+        read << d->ensure(name);
+    for (const QString& table : read)
+        if (const auto w = d->damage.find(table); w != d->damage.end() && !d->warnings.contains(w->second))
+            d->warnings << w->second;
     sqlite::Statement st = sqlite::prepare(db, tr.sql);
     if (!sqlite3_stmt_readonly(st.get()))
         throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));

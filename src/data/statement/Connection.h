@@ -47,8 +47,25 @@ public:
 
     // Runs one Jet SQL statement and returns its whole result. Throws
     // DataError (dialect errors name the offending text; statements that
-    // would change data are refused, since nothing is written back).
+    // would change data are refused, since nothing is written back). The file
+    // is read again first when it changed (reloadIfChanged()).
     std::unique_ptr<ResultTable> execute(const QString& jetSql);
+    // The warnings of the last execute(): one per table it read that may be
+    // damaged (readerclient/DamageCheck.h); its rows are the ones that could
+    // be read. Empty when there is nothing to say.
+    QStringList lastWarnings() const;
+
+    // Reads the file again as a whole (catalogue, tables, saved queries) when
+    // the path no longer names the file opened, or that file's size or
+    // modification time changed; true when it did. Throws DataError when the
+    // file no longer opens (the next statement tries again).
+    bool reloadIfChanged();
+    // Reads the file again as a whole, changed or not (after writing it).
+    void reload();
+
+signals:
+    // The catalogue was read again: names of tables and columns may differ.
+    void reloaded();
 
 private:
     struct State;

@@ -22,8 +22,15 @@ void Query::open()
     if (!connection_->connected())
         throw DataError(QStringLiteral("数据库连接未打开"));
     openResult(connection_->execute(sql_));
+    warnings_ = connection_->lastWarnings();
 }
 
-void Query::close() { DataSet::close(); }
+void Query::close()
+{
+    warnings_.clear();
+    DataSet::close();
+}
+
+QStringList Query::warnings() const { return warnings_; }
 
 } // namespace sorvane::data

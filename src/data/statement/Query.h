@@ -4,6 +4,7 @@
 #include "data/resultset/DataSet.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace sorvane::data {
 
@@ -25,10 +26,14 @@ public:
     // stays closed.
     void open();
     void close() override;
+    // After open(): a warning for each table read that may be damaged (its
+    // readable rows are in the result); empty when there is nothing to say.
+    QStringList warnings() const;
 
 private:
     Connection* connection_ = nullptr;
     QString sql_;
+    QStringList warnings_;
 };
 
 } // namespace sorvane::data

@@ -4,6 +4,7 @@
 #include "data/core/JetDate.h"
 #include "data/core/NumberText.h"
 #include "data/readerclient/MdbReader.h"
+#include "data/readerclient/Messages.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/tables/FieldMapping.h"
 
@@ -37,9 +38,17 @@ constexpr int kBatches = 4;
 
 QString tableName(const TableSchema& t) { return sqlite::quoteIdentifier(t.name); }
 
+// The row's pointer goes first, as its rowid, when a name for the rowid is
+// left free by the table's columns.
 sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, int rows)
 {
-    const int n = static_cast<int>(table.columns.size());
+    const QString rowid = rowidName(table);
+    const int n = static_cast<int>(table.columns.size()) + (rowid.isEmpty() ? 0 : 1);
+    QStringList names;
+    if (!rowid.isEmpty())
+        names << rowid;
+    for (const ColumnSchema& c : table.columns)
+        names << sqlite::quoteIdentifier(c.name);
     QString row = QStringLiteral("(");
     for (int i = 0; i < n; ++i)
         row += i ? QStringLiteral(",?") : QStringLiteral("?");
@@ -47,7 +56,8 @@ sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, int rows)
     QStringList rowList;
     for (int r = 0; r < rows; ++r)
         rowList << row;
-    return sqlite::prepare(db, QStringLiteral("INSERT INTO %1 VALUES %2").arg(tableName(table), rowList.join(u',')));
+    return sqlite::prepare(
+        db, QStringLiteral("INSERT INTO %1(%2) VALUES %3").arg(tableName(table), names.join(u','), rowList.join(u',')));
 }
 
 // A value as it will be bound: dates already as their text.
@@ -92,6 +102,7 @@ int bind(sqlite3_stmt* st, int p, const wire::Value& v)
 
 struct Batch {
     std::vector<wire::Row> rows;
+    std::vector<std::int64_t> rowids;
     int count = 0;
 };
 
@@ -99,8 +110,9 @@ struct Batch {
 class Inserter {
 public:
     Inserter(sqlite3* db, const TableSchema& table)
-        : db_(db), columns_(static_cast<int>(table.columns.size())),
-          perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / columns_))),
+        : db_(db), columns_(static_cast<int>(table.columns.size())), withRowid_(!rowidName(table).isEmpty()),
+          width_(columns_ + (withRowid_ ? 1 : 0)),
+          perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / width_))),
           many_(prepareInsert(db, table, perInsert_)), one_(prepareInsert(db, table, 1))
     {}
 
@@ -109,20 +121,23 @@ public:
         int r = 0;
         for (; r + perInsert_ <= b.count; r += perInsert_) {
             for (int k = 0; k < perInsert_; ++k)
-                bindRow(many_.get(), k * columns_, b.rows[r + k]);
+                bindRow(many_.get(), k * width_, b, r + k);
             step(many_.get());
         }
         for (; r < b.count; ++r) {
-            bindRow(one_.get(), 0, b.rows[r]);
+            bindRow(one_.get(), 0, b, r);
             step(one_.get());
         }
     }
 
 private:
-    void bindRow(sqlite3_stmt* st, int first, const wire::Row& values)
+    void bindRow(sqlite3_stmt* st, int first, const Batch& b, int r)
     {
+        int p = first + 1;
+        if (withRowid_ && sqlite3_bind_int64(st, p++, b.rowids[r]) != SQLITE_OK)
+            sqlite::fail(db_);
         for (int i = 0; i < columns_; ++i)
-            if (bind(st, first + i + 1, values[i]) != SQLITE_OK)
+            if (bind(st, p + i, b.rows[r][i]) != SQLITE_OK)
                 sqlite::fail(db_);
     }
     void step(sqlite3_stmt* st)
@@ -134,6 +149,8 @@ private:
 
     sqlite3* db_;
     int columns_;
+    bool withRowid_;
+    int width_; // parameters per row
     int perInsert_;
     sqlite::Statement many_;
     sqlite::Statement one_;
@@ -148,7 +165,8 @@ public:
         : columns_(static_cast<int>(table.columns.size())), inserter_(db, table)
     {
         for (int i = 0; i < kBatches; ++i) {
-            batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)), 0});
+            batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)),
+                                     std::vector<std::int64_t>(kRowsPerBatch), 0});
             free_.push_back(&batches_.back());
         }
         thread_ = std::thread([this] { insertLoop(); });
@@ -166,10 +184,13 @@ public:
             thread_.join();
     }
 
-    void row(const wire::Row& values) override
+    void row(const wire::Row& values) override { rowAt({}, values); }
+
+    void rowAt(const wire::RowPointer& at, const wire::Row& values) override
     {
         if (!current_)
             current_ = takeFree();
+        current_->rowids[current_->count] = at.rowid();
         wire::Row& keep = current_->rows[current_->count];
         const int n = std::min(columns_, static_cast<int>(values.size()));
         for (int i = 0; i < n; ++i)
@@ -262,6 +283,18 @@ private:
 
 } // namespace
 
+QString rowidName(const TableSchema& table)
+{
+    for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        bool taken = false;
+        for (const ColumnSchema& c : table.columns)
+            taken = taken || c.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!taken)
+            return name;
+    }
+    return {};
+}
+
 void createTable(sqlite3* db, const TableSchema& table)
 {
     QStringList columns;
@@ -272,18 +305,24 @@ void createTable(sqlite3* db, const TableSchema& table)
     sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), columns.join(QStringLiteral(", "))));
 }
 
-void loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table)
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table)
 {
     if (table.columns.empty())
-        return;
+        return {};
     sqlite::exec(db, QStringLiteral("BEGIN"));
     try {
+        TableRead read;
         {
             InsertSink sink(db, table);
-            reader.readRows(table.name, sink);
+            read = reader.readRows(table.name, sink, &table.columns);
             sink.finish();
         }
+        // Rows from a file that changed under the read may mix two states of
+        // it: none of them stay.
+        if (reader.fileChanged())
+            throw DataError(readmsg::changedWhileRead(reader.path()));
         sqlite::exec(db, QStringLiteral("COMMIT"));
+        return read;
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -1,17 +1,30 @@
 #pragma once
 // Copies a file's table into the connection's SQLite database: one SQLite
 // table per catalogue table, same name, columns with the declared types of
-// FieldMapping.h; rows streamed from the reader in one transaction.
+// FieldMapping.h; rows streamed from the reader in one transaction, in the
+// file's stored order.
+//
+// Each row's rowid is its pointer in the file (wire::RowPointer::rowid():
+// data page × 256 + slot), so that the rows of a table without ORDER BY
+// come in stored order and a statement that changes rows can tell the
+// writer which ones. The rowid is hidden from "select *"; rowidName() says
+// under which of SQLite's three names it can be read for a table (a Jet
+// column may take one).
 #include "data/core/Catalogue.h"
+#include "data/readerclient/MdbReader.h"
 
 #include <sqlite3.h>
 
 namespace sorvane::data {
 
-class MdbReader;
+// "rowid", "_rowid_" or "oid", the first that no column of the table is
+// called; empty when it has all three.
+QString rowidName(const TableSchema& table);
 
 void createTable(sqlite3* db, const TableSchema& table);
-// All rows or none: a failure rolls the table back to empty and throws.
-void loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table);
+// All rows or none: a failure rolls the table back to empty and throws, also
+// when the file changed while it was read. Returns what the read found
+// besides the rows (see readerclient/DamageCheck.h).
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table);
 
 } // namespace sorvane::data
