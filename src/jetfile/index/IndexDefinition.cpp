@@ -118,6 +118,96 @@ IndexSections parseIndexSections(ConstBytes tdef, std::size_t offset, int realCo
     return s;
 }
 
+namespace {
+
+void append16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// The structure tags Jet 4 puts at the head of each entry.
+constexpr std::uint32_t kRealIndexTag = 1923, kLogicalIndexTag = 1625;
+
+} // namespace
+
+std::vector<std::uint8_t> encodeIndexSections(const IndexSections& s, const Format& f, const NameEncoder& jet3Names)
+{
+    std::vector<std::uint8_t> out;
+    for (const RealIndex& r : s.real) {
+        if (r.columns.empty() || r.columns.size() > std::size_t(kColumnSlots))
+            throw Damaged("an index has 1 to 10 columns");
+        if (jet4(f))
+            append32(out, kRealIndexTag);
+        for (int i = 0; i < kColumnSlots; ++i) {
+            const bool used = std::size_t(i) < r.columns.size();
+            append16(out, used ? std::uint16_t(r.columns[i].columnNumber) : kNoColumn);
+            out.push_back(used && r.columns[i].ascending ? 1 : 0);
+        }
+        append32(out, r.usageMap);
+        append32(out, r.rootPage);
+        if (jet4(f))
+            append32(out, 0);
+        out.push_back(r.flags);
+        if (jet4(f))
+            out.insert(out.end(), 5, 0);
+    }
+    for (const LogicalIndex& l : s.logical) {
+        if (jet4(f))
+            append32(out, kLogicalIndexTag);
+        append32(out, std::uint32_t(l.number));
+        append32(out, std::uint32_t(l.realIndex));
+        out.push_back(l.relatedTableType);
+        append32(out, std::uint32_t(l.relatedIndex));
+        append32(out, l.relatedTablePage);
+        out.push_back(l.cascadeUpdates);
+        out.push_back(l.cascadeDeletes);
+        out.push_back(std::uint8_t(l.type));
+        if (jet4(f))
+            append32(out, 0);
+    }
+    for (const LogicalIndex& l : s.logical) {
+        if (jet4(f)) {
+            std::u32string chars;
+            if (!utf8ToCodePoints(l.name, chars))
+                throw Damaged("index name is not UTF-8");
+            std::vector<std::uint8_t> units;
+            for (char32_t c : chars) {
+                if (c >= 0x10000) {
+                    const char32_t v = c - 0x10000;
+                    append16(units, std::uint16_t(0xD800 + (v >> 10)));
+                    append16(units, std::uint16_t(0xDC00 + (v & 0x3FF)));
+                } else {
+                    append16(units, std::uint16_t(c));
+                }
+            }
+            append16(out, std::uint16_t(units.size()));
+            out.insert(out.end(), units.begin(), units.end());
+        } else {
+            std::string raw;
+            if (!jet3Names || !jet3Names(l.name, raw) || raw.size() > 0xFF)
+                throw Damaged("index name has no form in the file's code page");
+            out.push_back(std::uint8_t(raw.size()));
+            out.insert(out.end(), raw.begin(), raw.end());
+        }
+    }
+    return out;
+}
+
+void writeIndexCounters(MutableBytes tdef, const RealIndex& r, const Format& f)
+{
+    put32(tdef, r.countersAt, r.counter1);
+    put32(tdef, r.countersAt + 4, r.counter2);
+    if (jet4(f))
+        put32(tdef, r.countersAt + 8, 0);
+}
+
 std::vector<const LogicalIndex*> logicalIndexesOf(const IndexSections& s, int realIndex)
 {
     std::vector<const LogicalIndex*> out;

@@ -81,6 +81,17 @@ using NameDecoder = std::function<std::string(std::string_view raw)>;
 IndexSections parseIndexSections(ConstBytes tdef, std::size_t offset, int realCount, int logicalCount,
                                  const Format& format, const NameDecoder& jet3Names);
 
+// The index sections written back: the real index entries, the logical ones
+// and their names, as parseIndexSections reads them (bytes nobody has found
+// a meaning for are written as zeros). The per-index counters are not part
+// of them: see writeIndexCounters. Jet 3 names go through jet3Names into the
+// file's code page; it returns false for a name that has no such form.
+using NameEncoder = std::function<bool(std::string_view utf8, std::string& out)>;
+std::vector<std::uint8_t> encodeIndexSections(const IndexSections& s, const Format& format,
+                                              const NameEncoder& jet3Names);
+// The counters of one real index, at countersAt of the definition.
+void writeIndexCounters(MutableBytes tdef, const RealIndex& r, const Format& format);
+
 // Sizes of the pieces, for code that writes definitions.
 std::size_t realIndexCountersSize(const Format& format);  // 8 (Jet 3) or 12 (Jet 4) each
 std::size_t realIndexEntrySize(const Format& format);     // 39 or 52

@@ -481,6 +481,26 @@ void IndexTree::dropEmpty(Path& path, std::size_t level)
     settle(path, level - 1);
 }
 
+std::uint32_t createEmptyIndex(PageStore& store, std::uint32_t tablePage, const IndexPageHooks& hooks)
+{
+    const std::uint32_t page = store.allocatePage();
+    if (hooks.added)
+        hooks.added(page);
+    IndexPage root;
+    root.tablePage = tablePage;
+    writeIndexPage(store.writablePage(page), root, store.format());
+    return page;
+}
+
+void IndexTree::releaseAll()
+{
+    const IndexCheck c = check();
+    if (!c.ok())
+        throw Damaged("index to drop is damaged: " + c.problems.front());
+    for (std::uint32_t page : c.pageNumbers)
+        releasePage(page);
+}
+
 // ---------------------------------------------------------------------------
 // Structural check
 

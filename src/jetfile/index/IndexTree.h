@@ -36,6 +36,9 @@ struct IndexCheck {
     bool ok() const { return problems.empty(); }
 };
 
+// A new, empty index: one leaf page, its root. Returns the page number.
+std::uint32_t createEmptyIndex(PageStore& store, std::uint32_t tablePage, const IndexPageHooks& hooks);
+
 class IndexTree {
 public:
     // columns: the key columns in the index's order (type, order, sort order).
@@ -67,6 +70,10 @@ public:
     bool remove(RowPointer row, const std::vector<wire::Value>& oldValues);
     // Many rows in one pass over the leaves.
     std::size_t removeRows(const std::vector<RowPointer>& rows);
+
+    // Gives back every page of the index (its root too): for an index or a
+    // table that is dropped. The tree is unusable afterwards.
+    void releaseAll();
 
     // Every entry in key order.
     void walk(const std::function<void(const Entry&)>& visit);

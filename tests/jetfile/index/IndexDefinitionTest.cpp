@@ -135,3 +135,75 @@ TEST(IndexDefinition, RefusesSectionsPastTheDefinition)
                                     store.format(), {}),
                  jetfile::Damaged);
 }
+
+namespace {
+
+bool sameDefinitions(const IndexSections& a, const IndexSections& b)
+{
+    if (a.real.size() != b.real.size() || a.logical.size() != b.logical.size() || a.end != b.end)
+        return false;
+    for (std::size_t i = 0; i < a.real.size(); ++i) {
+        const RealIndex &x = a.real[i], &y = b.real[i];
+        if (x.columns.size() != y.columns.size() || x.usageMap != y.usageMap || x.rootPage != y.rootPage
+            || x.flags != y.flags)
+            return false;
+        for (std::size_t c = 0; c < x.columns.size(); ++c)
+            if (x.columns[c].columnNumber != y.columns[c].columnNumber
+                || x.columns[c].ascending != y.columns[c].ascending)
+                return false;
+    }
+    for (std::size_t i = 0; i < a.logical.size(); ++i) {
+        const LogicalIndex &x = a.logical[i], &y = b.logical[i];
+        if (x.name != y.name || x.number != y.number || x.realIndex != y.realIndex || x.type != y.type
+            || x.relatedTableType != y.relatedTableType || x.relatedIndex != y.relatedIndex
+            || x.relatedTablePage != y.relatedTablePage || x.cascadeUpdates != y.cascadeUpdates
+            || x.cascadeDeletes != y.cascadeDeletes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The sections written back read as they were, for every table of every
+// fixture; Jet 3 entries hold no bytes without a meaning, so they come back
+// byte for byte.
+TEST(IndexDefinition, WritesTheSectionsBackAsTheyWere)
+{
+    for (const QString& file : allFixtures()) {
+        SCOPED_TRACE(file.toStdString());
+        OpenFile f(fixture(file));
+        jetfile::FilePageStore store(f.fd, false);
+        jetfile::CodePageText names(store.header().codePage);
+        const auto encodeName = [&](std::string_view utf8, std::string& out) { return names.encode(utf8, out); };
+        for (const IndexedTable& t : indexedTables(store, false)) {
+            SCOPED_TRACE(t.def.name);
+            const auto& d = t.def.definition;
+            const std::vector<std::uint8_t> written = encodeIndexSections(t.sections, store.format(), encodeName);
+            ASSERT_EQ(written.size(), t.sections.end - t.def.indexSectionsAt);
+            std::vector<std::uint8_t> again(d.begin(), d.begin() + std::ptrdiff_t(t.def.indexSectionsAt));
+            again.insert(again.end(), written.begin(), written.end());
+            again.insert(again.end(), d.begin() + std::ptrdiff_t(t.sections.end), d.end());
+            const IndexSections back = parseIndexSections(
+                jetfile::ConstBytes(again), t.def.indexSectionsAt, int(t.def.realIndexCount),
+                int(t.def.logicalIndexCount), store.format(), [&](std::string_view raw) { return names.decode(raw); });
+            EXPECT_TRUE(sameDefinitions(back, t.sections));
+            if (store.format().jetVersion == 3) {
+                // Unused column slots keep stray order bytes; everything else matches.
+                std::vector<std::uint8_t> original(d.begin() + std::ptrdiff_t(t.def.indexSectionsAt),
+                                                   d.begin() + std::ptrdiff_t(t.sections.end));
+                for (std::size_t r = 0; r < t.sections.real.size(); ++r)
+                    for (std::size_t k = 0; k < 10; ++k) {
+                        const std::size_t at = realIndexEntrySize(store.format()) * r + 3 * k;
+                        if (original[at] == 0xFF && original[at + 1] == 0xFF)
+                            original[at + 2] = 0;
+                    }
+                EXPECT_EQ(written, original);
+            }
+            std::vector<std::uint8_t> counters = d;
+            for (const RealIndex& r : t.sections.real)
+                writeIndexCounters(jetfile::MutableBytes(counters), r, store.format());
+            EXPECT_EQ(counters, d);
+        }
+    }
+}

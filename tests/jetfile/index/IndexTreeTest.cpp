@@ -281,3 +281,28 @@ TEST(IndexPages, EveryFixturePageSurvivesAWriteAndARead)
         EXPECT_GT(pages, 0u);
     }
 }
+
+// A new index takes one page; filled and dropped, it gives every page back.
+TEST_P(IndexTreeByFormat, NewIndexFilledAndDropped)
+{
+    MemoryStore store(GetParam());
+    std::set<std::uint32_t> added, released;
+    IndexPageHooks hooks;
+    hooks.added = [&](std::uint32_t p) { added.insert(p); };
+    hooks.released = [&](std::uint32_t p) { released.insert(p); };
+    RealIndex def;
+    def.rootPage = createEmptyIndex(store, kTablePage, hooks);
+    def.columns = {{0, true}};
+    def.flags = indexflag::Unique;
+    IndexTree tree(store, def, {longColumn()}, kTablePage, hooks, "T", "I");
+    EXPECT_EQ(tree.check().entries, 0u);
+    for (std::size_t i = 0; i < 3000; ++i)
+        tree.insert({intValue(std::int64_t(i * 37 % 3000))}, rowAt(i));
+    const IndexCheck c = tree.check();
+    ASSERT_TRUE(c.ok()) << problems(c);
+    EXPECT_GT(c.pages, 3u);
+    EXPECT_EQ(added, std::set<std::uint32_t>(c.pageNumbers.begin(), c.pageNumbers.end()));
+    tree.releaseAll();
+    EXPECT_EQ(released, added);
+    EXPECT_TRUE(store.pagesInUse().empty());
+}
