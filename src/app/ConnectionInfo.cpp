@@ -6,6 +6,7 @@
 #include "data/core/DataError.h"
 #include "data/statement/Connection.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/WaitCursor.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -69,6 +70,9 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
 {
     Connection->setConnectionString(connectionStringFor(fileName));
     try {
+        // Reading every name of a big file takes a while; the cursor says so.
+        // The wait ends before the failure box below.
+        const sorvane::dialogs::WaitCursor wait;
         // The database password is a setting (empty by default); it goes to
         // the password check alone and is never logged or shown.
         Connection->open(fileName, qEnvironmentVariable("SORVANE_DB_PASSWORD"));

@@ -8,6 +8,7 @@
 #include "data/statement/Query.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/ErrorBoundary.h"
+#include "dialogs/WaitCursor.h"
 #include "grid/YDBgrid.h"
 #include "ui_queryView.h"
 
@@ -126,20 +127,31 @@ int TViewForm::ExecuteSql()
         statement = EditorText();
         statement.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     }
-    Query->close();
-    Query->setSql(statement);
-    try {
-        Query->open();
-        result = Query->recordCount();
-        DBGrid->AutoSizeColumns();
-        // The rows that could be read are shown; the box says they may not be all.
-        for (const QString& w : Query->warnings())
-            dialogs_.warning(w);
-    } catch (const std::exception& e) {
+    QString failure;
+    QStringList warnings;
+    {
+        sorvane::dialogs::WaitCursor wait;
+        // Closing empties the grid; it is shown empty at once, not only once
+        // a long statement is done.
         Query->close();
-        result = 0;
-        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + sorvane::dialogs::failureText(e));
+        DBGrid->repaint();
+        Query->setSql(statement);
+        try {
+            Query->open();
+            result = Query->recordCount();
+            DBGrid->AutoSizeColumns();
+            warnings = Query->warnings();
+        } catch (const std::exception& e) {
+            Query->close();
+            result = 0;
+            failure = sorvane::dialogs::failureText(e);
+        }
     }
+    // The rows that could be read are shown; the box says they may not be all.
+    for (const QString& w : warnings)
+        dialogs_.warning(w);
+    if (!failure.isNull())
+        dialogs_.information(QStringLiteral("SQL语句出错\r\n") + failure);
     return result;
 }
 
@@ -160,6 +172,16 @@ void TViewForm::AppMessage(QEvent* event, bool& handled)
     handled = true;
 }
 
+namespace {
+
+bool movesFocus(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+        && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
 bool TViewForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == SqlEdit || watched == ListBox1)) {
@@ -176,6 +198,10 @@ bool TViewForm::eventFilter(QObject* watched, QEvent* event)
                 swallow = true;
                 return;
             }
+            // Tab and Shift+Tab move the focus; they type nothing, so they
+            // leave the word alone.
+            if (movesFocus(*keyEvent))
+                return;
             for (QChar c : keyEvent->text()) {
                 if (editor)
                     SqlEditKeyPress(c);

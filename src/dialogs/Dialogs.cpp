@@ -1,13 +1,18 @@
 #include "dialogs/Dialogs.h"
 
+#include "dialogs/WaitCursor.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace sorvane::dialogs {
 
@@ -28,10 +33,25 @@ public:
     KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
 
 private:
+    WaitCursorPause pause_; // the ordinary cursor over a box that comes up during a wait
     QPointer<QWidget> window_;
 };
 
+// A box is never narrower than its title needs: a spacer across the box's
+// grid holds it open.
+void fitTitle(QMessageBox& box)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int wanted = boxWidthForTitle(QFontMetrics(font).horizontalAdvance(box.windowTitle()));
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
+
+int boxWidthForTitle(int titleTextWidth) { return std::max(0, titleTextWidth) + TitleBarAllowance; }
 
 QString applicationTitleFor(const QString& programPath)
 {
@@ -68,6 +88,7 @@ void QtDialogs::information(const QString& text)
 {
     const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent_);
+    fitTitle(box);
     box.exec();
 }
 
@@ -75,6 +96,7 @@ void QtDialogs::error(const QString& text)
 {
     const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent_);
+    fitTitle(box);
     box.exec();
 }
 
@@ -82,6 +104,7 @@ void QtDialogs::warning(const QString& text)
 {
     const KeepActiveWindow keep;
     QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::Ok, parent_);
+    fitTitle(box);
     box.exec();
 }
 
@@ -94,6 +117,7 @@ Answer QtDialogs::confirm(const QString& text)
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    fitTitle(box);
     box.exec();
     if (box.clickedButton() == yes)
         return Answer::Yes;

@@ -57,6 +57,12 @@ Dialogs& defaultDialogs();
 QString applicationTitle();
 QString applicationTitleFor(const QString& programPath);
 
+// The narrowest a message box may be so that the window manager shows its
+// whole title: the title's width plus room for the title bar's icon and
+// buttons, which the box itself cannot measure.
+inline constexpr int TitleBarAllowance = 140;
+int boxWidthForTitle(int titleTextWidth);
+
 // "mdb文件(*.mdb)|*.mdb|All Files(*.*)|*.*" -> the Qt form
 // "mdb文件(*.mdb);;All Files(*.*) (*)": texts kept, patterns appended where
 // the text does not already end in them, "*.*" taken as every file.

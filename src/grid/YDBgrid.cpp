@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "dialogs/ErrorBoundary.h"
+#include "dialogs/WaitCursor.h"
 #include "grid/ColumnWidths.h"
 #include "grid/FrozenColumns.h"
 #include "grid/GridFonts.h"
@@ -599,12 +600,11 @@ void TYDBgrid::AutoSizeColumns() { AutoSizeColsClick(); }
 
 void TYDBgrid::AutoSizeColsClick()
 {
-    setCursor(Qt::WaitCursor);
     data::DataSet* ds = dataSet_;
-    if (!ds || !ds->active()) {
-        unsetCursor();
+    if (!ds || !ds->active())
         return;
-    }
+    // Measuring every value of a big result takes a while.
+    dialogs::WaitCursor wait;
     const Bookmark saved = ds->bookmark();
     std::optional<ControlsDisabled> suspended;
     try {
@@ -629,11 +629,11 @@ void TYDBgrid::AutoSizeColsClick()
     } catch (...) {
         // Whatever fails, the caller (every execution) must never see it.
         movingSection_ = false;
+        wait.end();
         dialogs_->information(AutoSizeFailed);
         suspended.reset();
     }
     frozen_->sync();
-    unsetCursor();
 }
 
 // --- selection and copying ---------------------------------------------------------
@@ -692,6 +692,7 @@ void TYDBgrid::reselect(const std::vector<Bookmark>& bookmarks)
 
 void TYDBgrid::CopyClick()
 {
+    const dialogs::WaitCursor wait; // one value of each selected row, as text
     QStringList values;
     data::DataSet* ds = dataSet_;
     const std::vector<Bookmark> rows = selectedBookmarks();
@@ -711,6 +712,7 @@ void TYDBgrid::CopyClick()
 
 void TYDBgrid::CopyRowsClick()
 {
+    const dialogs::WaitCursor wait; // every value of the selected rows, as text
     data::DataSet* ds = dataSet_;
     const std::vector<Bookmark> selected = selectedBookmarks();
     QStringList captions;
@@ -779,6 +781,7 @@ void TYDBgrid::TitleClick(int dataColumn)
     const SortEdit edit = titleClickSort(ds->sort(), key);
     model_->setCaption(dataColumn, edit.marker + model_->caption(dataColumn));
     // The selection names records, not positions: put it back after the sort.
+    const dialogs::WaitCursor wait; // a big result takes a while to sort
     const std::vector<Bookmark> selected = selectedBookmarks();
     sorting_ = true;
     try {

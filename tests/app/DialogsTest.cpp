@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using sorvane::dialogs::QtDialogs;
@@ -70,4 +71,33 @@ TEST(QtDialogs, FiltersKeepTheirTextsAndMatchEveryFileForStarDotStar)
               QStringLiteral("mdb文件(*.mdb);;All Files(*.*) (*)"));
     EXPECT_EQ(sorvane::dialogs::qtFilter(QStringLiteral("SQL脚本文件(*.sql)|*.sql|AllFiles(*.*)|*.*")),
               QStringLiteral("SQL脚本文件(*.sql);;AllFiles(*.*) (*)"));
+}
+
+TEST(QtDialogs, ABoxIsWideEnoughForItsWholeTitle)
+{
+    EXPECT_EQ(sorvane::dialogs::boxWidthForTitle(60), 60 + sorvane::dialogs::TitleBarAllowance);
+    EXPECT_EQ(sorvane::dialogs::boxWidthForTitle(-5), sorvane::dialogs::TitleBarAllowance);
+
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = sorvane::dialogs::boxWidthForTitle(
+        QFontMetrics(bold).horizontalAdvance(sorvane::dialogs::applicationTitle()));
+    const std::function<void(QtDialogs&)> boxes[] = {
+        [](QtDialogs& d) { d.information(QStringLiteral("完成")); },
+        [](QtDialogs& d) { d.error(QStringLiteral("错")); },
+        [](QtDialogs& d) { d.warning(QStringLiteral("警告")); },
+        [](QtDialogs& d) { d.confirm(QStringLiteral("?")); },
+    };
+    for (const auto& show : boxes) {
+        int width = 0;
+        QTimer::singleShot(50, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                box->close();
+            }
+        });
+        QtDialogs dialogs;
+        show(dialogs);
+        EXPECT_GE(width, needed);
+    }
 }

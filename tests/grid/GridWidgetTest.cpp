@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 using namespace sorvane;
 using namespace sorvane::grid;
 using namespace sorvane::grid::test;
@@ -303,6 +306,60 @@ private:
     Throw kind_;
 };
 
+// A result that notes the cursor shown while its values are read and compared.
+class CursorNotingResult : public data::ResultTable {
+public:
+    explicit CursorNotingResult(std::unique_ptr<data::ResultTable> inner) : inner_(std::move(inner)) {}
+    int rowCount() const override { return inner_->rowCount(); }
+    int columnCount() const override { return inner_->columnCount(); }
+    const data::ResultField& field(int c) const override { return inner_->field(c); }
+    bool isNull(int r, int c) const override { return inner_->isNull(r, c); }
+    QVariant value(int r, int c) const override { return inner_->value(r, c); }
+    QString displayText(int r, int c) const override { return inner_->displayText(r, c); }
+    int compare(int a, int b, int c) const override
+    {
+        note();
+        return inner_->compare(a, b, c);
+    }
+    QString editText(int r, int c) const override
+    {
+        note();
+        return inner_->editText(r, c);
+    }
+    mutable std::atomic<int> seen{-1}; // the last cursor shape seen, -1 for none
+
+private:
+    void note() const
+    {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        seen = c ? int(c->shape()) : -1;
+    }
+    std::unique_ptr<data::ResultTable> inner_;
+};
+
+TEST_F(GridWidget, AutomaticWidthsSortingAndCopyingShowTheWaitCursor)
+{
+    std::vector<QStringList> values{{"b", "2"}, {"a", "1"}, {"c", "3"}};
+    auto result = std::make_unique<CursorNotingResult>(textResult({"A", "B"}, values));
+    CursorNotingResult* noting = result.get();
+    ds.openResult(std::move(result));
+    const std::function<void()> commands[] = {
+        [&] { grid.AutoSizeItem->trigger(); },
+        [&] { grid.TitleClick(0); },
+        [&] {
+            grid.SelectAllItem->trigger();
+            grid.CopyRowsItem->trigger();
+        },
+    };
+    for (const auto& command : commands) {
+        noting->seen = -1;
+        command();
+        EXPECT_EQ(noting->seen, int(Qt::WaitCursor));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored afterwards";
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
 TEST_F(GridWidget, AutomaticWidthsFailingMidwayShowOneBoxAndNeverThrow)
 {
     for (auto kind : {FailingEditTexts::Throw::DataError, FailingEditTexts::Throw::Foreign}) {
@@ -321,6 +378,7 @@ TEST_F(GridWidget, AutomaticWidthsFailingMidwayShowOneBoxAndNeverThrow)
             EXPECT_EQ(grid.Columns(2).width(), 7);
             EXPECT_FALSE(ds.controlsDisabled()) << "the grid follows its data set again";
             EXPECT_EQ(grid.cursor().shape(), Qt::ArrowCursor);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait is over";
             ds.setRecNo(5);
             EXPECT_EQ(grid.currentIndex().row(), 5);
         }
