@@ -36,36 +36,66 @@ void appendBe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes)
 
 std::size_t pointerBytes(bool leaf) { return leaf ? 4 : 8; }
 
+// All entries of a page laid end to end, with where each starts.
+struct Flat {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> starts; // one more than the entries: the end
+    std::size_t size(std::size_t i) const { return starts[i + 1] - starts[i]; }
+};
+
+void appendEntry(std::vector<std::uint8_t>& out, const Entry& e, bool leaf)
+{
+    out.insert(out.end(), e.key.begin(), e.key.end());
+    appendBe(out, e.row.page, 3);
+    out.push_back(e.row.row);
+    if (!leaf)
+        appendBe(out, e.child, 4);
+}
+
+Flat flatten(const IndexPage& p)
+{
+    Flat f;
+    std::size_t total = 0;
+    for (const auto& e : p.entries)
+        total += e.key.size() + pointerBytes(p.leaf);
+    f.bytes.reserve(total);
+    f.starts.reserve(p.entries.size() + 1);
+    for (const auto& e : p.entries) {
+        f.starts.push_back(f.bytes.size());
+        appendEntry(f.bytes, e, p.leaf);
+    }
+    f.starts.push_back(f.bytes.size());
+    return f;
+}
+
 // Leaves share the longest prefix common to all their entries; node pages
 // are written without one, as Access writes them.
-std::size_t sharedPrefix(const std::vector<std::vector<std::uint8_t>>& raw, bool leaf, const Format& f)
+std::size_t sharedPrefix(const Flat& flat, bool leaf, const Format& f)
 {
-    if (!leaf || raw.size() < 2)
+    const std::size_t n = flat.starts.size() - 1;
+    if (!leaf || n < 2)
         return 0;
-    std::size_t n = raw.front().size();
-    for (const auto& r : raw) {
-        n = std::min(n, r.size());
-        std::size_t k = 0;
-        while (k < n && r[k] == raw.front()[k])
-            ++k;
-        n = k;
-    }
     // An entry keeps at least one byte of its own so that its start differs
     // from the next one's.
-    for (const auto& r : raw)
-        n = std::min(n, r.size() - 1);
-    return std::min<std::size_t>(n, f.jetVersion >= 4 ? 0xFFFF : 0xFF);
+    std::size_t common = flat.size(0) - 1;
+    const std::uint8_t* first = flat.bytes.data();
+    for (std::size_t i = 1; i < n && common > 0; ++i) {
+        common = std::min(common, flat.size(i) - 1);
+        const std::uint8_t* e = flat.bytes.data() + flat.starts[i];
+        std::size_t k = 0;
+        while (k < common && e[k] == first[k])
+            ++k;
+        common = k;
+    }
+    return std::min<std::size_t>(common, f.jetVersion >= 4 ? 0xFFFF : 0xFF);
 }
 
 } // namespace
 
 std::vector<std::uint8_t> entryBytes(const Entry& e, bool leaf)
 {
-    std::vector<std::uint8_t> out(e.key.begin(), e.key.end());
-    appendBe(out, e.row.page, 3);
-    out.push_back(e.row.row);
-    if (!leaf)
-        appendBe(out, e.child, 4);
+    std::vector<std::uint8_t> out;
+    appendEntry(out, e, leaf);
     return out;
 }
 
@@ -148,14 +178,10 @@ std::size_t entryCapacity(const Format& f) { return f.pageSize - layout(f).entri
 
 std::size_t entryBytesUsed(const IndexPage& p, const Format& f)
 {
-    std::vector<std::vector<std::uint8_t>> raw;
-    std::size_t total = 0;
-    for (const auto& e : p.entries) {
-        raw.push_back(entryBytes(e, p.leaf));
-        total += raw.back().size();
-    }
-    const std::size_t prefix = sharedPrefix(raw, p.leaf, f);
-    return raw.empty() ? 0 : total - prefix * (raw.size() - 1);
+    if (p.entries.empty())
+        return 0;
+    const Flat flat = flatten(p);
+    return flat.bytes.size() - sharedPrefix(flat, p.leaf, f) * (p.entries.size() - 1);
 }
 
 bool fits(const IndexPage& p, const Format& f) { return entryBytesUsed(p, f) <= entryCapacity(f); }
@@ -165,10 +191,8 @@ void writeIndexPage(MutableBytes out, const IndexPage& p, const Format& f)
     const Layout l = layout(f);
     if (out.size() != f.pageSize || !fits(p, f))
         throw Damaged("index page does not fit");
-    std::vector<std::vector<std::uint8_t>> raw;
-    for (const auto& e : p.entries)
-        raw.push_back(entryBytes(e, p.leaf));
-    const std::size_t prefix = sharedPrefix(raw, p.leaf, f);
+    const Flat flat = flatten(p);
+    const std::size_t prefix = sharedPrefix(flat, p.leaf, f);
 
     std::fill(out.begin(), out.end(), std::uint8_t(0));
     put8(out, 0, p.leaf ? kLeafPage : kNodePage);
@@ -184,10 +208,10 @@ void writeIndexPage(MutableBytes out, const IndexPage& p, const Format& f)
     put8(out, l.level, p.level);
 
     std::size_t at = l.entries;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < flat.starts.size(); ++i) {
         const std::size_t skip = i == 0 ? 0 : prefix;
-        std::memcpy(out.data() + at, raw[i].data() + skip, raw[i].size() - skip);
-        at += raw[i].size() - skip;
+        std::memcpy(out.data() + at, flat.bytes.data() + flat.starts[i] + skip, flat.size(i) - skip);
+        at += flat.size(i) - skip;
         // The bit after each entry marks where the next one (or the end) is.
         const std::size_t bit = at - l.entries;
         if (bit < (l.entries - l.bitmap) * 8)

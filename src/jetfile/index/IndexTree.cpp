@@ -161,15 +161,36 @@ std::size_t IndexTree::removeRows(const std::vector<RowPointer>& rows)
     std::unordered_set<std::uint32_t> wanted;
     for (const auto& r : rows)
         wanted.insert(r.field());
-    std::vector<Entry> found;
-    walk([&](const Entry& e) {
-        if (wanted.count(e.row.field()))
-            found.push_back(e);
-    });
+    // One pass over the leaves notes, for each leaf with rows to go, an
+    // entry that finds it again; then each such leaf is changed once. Pages
+    // only disappear when they empty, so a leaf's entries stay together.
+    std::vector<Entry> leavesToChange;
+    std::uint32_t page = leftmostLeaf();
+    std::size_t hops = 0;
+    while (page != 0) {
+        if (++hops > store_.pageCount())
+            throw Damaged("index leaf chain loops");
+        const IndexPage p = load(page);
+        if (!p.leaf)
+            throw Damaged("index leaf chain reaches a node page");
+        for (const auto& e : p.entries)
+            if (wanted.count(e.row.field())) {
+                leavesToChange.push_back(p.entries.back());
+                break;
+            }
+        page = p.next;
+    }
     std::size_t removed = 0;
-    for (const auto& e : found)
-        if (removeEntry(e))
-            ++removed;
+    for (const Entry& anchor : leavesToChange) {
+        Path path = descend(anchor);
+        auto& leaf = path.back().content.entries;
+        const std::size_t before = leaf.size();
+        leaf.erase(
+            std::remove_if(leaf.begin(), leaf.end(), [&](const Entry& e) { return wanted.count(e.row.field()) > 0; }),
+            leaf.end());
+        removed += before - leaf.size();
+        settle(path, path.size() - 1);
+    }
     return removed;
 }
 
@@ -280,6 +301,45 @@ void IndexTree::insertEntry(const Entry& e)
         throw Damaged("index already holds an entry for the row");
     leaf.insert(leaf.begin() + std::ptrdiff_t(at), e);
     settle(path, path.size() - 1);
+}
+
+std::optional<Entry> IndexTree::entryFor(const std::vector<wire::Value>& values, RowPointer row) const
+{
+    checkValues(values);
+    if (skipped(values))
+        return std::nullopt;
+    return Entry{keyOf(values).key, row, 0};
+}
+
+void IndexTree::insertEntries(std::vector<Entry> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return compareEntries(a, b) < 0; });
+    const std::size_t capacity = entryCapacity(format_);
+    std::size_t next = 0;
+    while (next < entries.size()) {
+        Path path = descend(entries[next]);
+        // Entries up to the bound the parents give this leaf belong in it.
+        const Entry* bound = nullptr;
+        for (std::size_t l = path.size() - 1; l-- > 0 && !bound;)
+            if (path[l].slot < path[l].content.entries.size())
+                bound = &path[l].content.entries[path[l].slot];
+        IndexPage& leaf = path.back().content;
+        std::size_t raw = 0;
+        for (const auto& e : leaf.entries)
+            raw += sizeOf(e, true);
+        do {
+            const Entry& e = entries[next++];
+            const std::size_t at = lowerBound(leaf.entries, e);
+            if (at < leaf.entries.size() && compareEntries(leaf.entries[at], e) == 0)
+                throw Damaged("index already holds an entry for the row");
+            leaf.entries.insert(leaf.entries.begin() + std::ptrdiff_t(at), e);
+            raw += sizeOf(e, true);
+            // Until the page is full (the shared prefix only makes room), so
+            // that one split is enough.
+        } while (next < entries.size() && (raw <= capacity || fits(leaf, format_))
+                 && (!bound || compareEntries(entries[next], *bound) <= 0));
+        settle(path, path.size() - 1);
+    }
 }
 
 bool IndexTree::removeEntry(const Entry& e)

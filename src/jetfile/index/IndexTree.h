@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ public:
     // Checks as above, then adds the entry (nothing for a NULL key of an
     // IgnoreNulls index).
     void insert(const std::vector<wire::Value>& values, RowPointer row);
+
+    // Adds many entries whose keys the caller has built and checked (see
+    // checkInsert), sorted here and added leaf by leaf.
+    void insertEntries(std::vector<Entry> entries);
+    // The entry a row's values make; nullopt for a NULL key an IgnoreNulls
+    // index leaves out. Throws Refused as checkValues does.
+    std::optional<Entry> entryFor(const std::vector<wire::Value>& values, RowPointer row) const;
 
     // Removes the row's entry, found by its pointer alone; false when the
     // index has none (an IgnoreNulls index and a NULL key).

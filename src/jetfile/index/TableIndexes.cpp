@@ -19,6 +19,9 @@ namespace {
 
 bool jet4(const Format& f) { return f.jetVersion >= 4; }
 
+// Past this many new rows a unique check reads the whole index once.
+constexpr std::size_t kSearchesBeforeAWalk = 64;
+
 std::size_t columnBlockSize(const Format& f) { return jet4(f) ? 25 : 18; }
 
 // col_num -> sort order, from the column blocks that follow the per-index counters.
@@ -100,17 +103,32 @@ public:
         // the removed rows are out of it.
         for (OneIndex& i : indexes_) {
             IndexTree tree = treeOf(store_, i);
-            std::set<Key> addedKeys;
+            std::unordered_set<std::string> addedKeys;
+            // Many new rows: the keys that stay are gathered in one walk
+            // instead of one search each.
+            std::optional<std::unordered_set<std::string>> staying;
+            if (i.def.unique() && added.size() > kSearchesBeforeAWalk) {
+                staying.emplace();
+                tree.walk([&](const Entry& e) {
+                    if (!goneSet.count(e.row.field()))
+                        staying->insert(std::string(e.key.begin(), e.key.end()));
+                });
+            }
             for (const PlacedRow& a : added) {
                 const std::vector<wire::Value> values = pick(*a.row, i.positions);
                 tree.checkValues(values);
-                if (!i.def.unique() || allNull(values) || (i.def.ignoreNulls() && allNull(values)))
+                if (!i.def.unique() || allNull(values))
                     continue;
                 const Key key = encodeKey(i.columns, values, store_.format()).key;
-                bool clash = !addedKeys.insert(key).second;
-                for (RowPointer holder : tree.rowsWithKey(key))
-                    if (!goneSet.count(holder.field()))
-                        clash = true;
+                const std::string bytes(key.begin(), key.end());
+                bool clash = !addedKeys.insert(bytes).second;
+                if (staying) {
+                    clash = clash || staying->count(bytes);
+                } else {
+                    for (RowPointer holder : tree.rowsWithKey(key))
+                        if (!goneSet.count(holder.field()))
+                            clash = true;
+                }
                 if (clash)
                     tree.refuseDuplicate();
             }
@@ -120,8 +138,11 @@ public:
             IndexTree tree = treeOf(store_, i);
             if (!gone.empty())
                 tree.removeRows(gone);
+            std::vector<Entry> entries;
             for (const PlacedRow& a : added)
-                tree.insert(pick(*a.row, i.positions), a.where);
+                if (std::optional<Entry> e = tree.entryFor(pick(*a.row, i.positions), a.where))
+                    entries.push_back(std::move(*e));
+            tree.insertEntries(std::move(entries));
         }
         for (const PlacedRow& a : added)
             placed_.push_back({a.where, *a.row});

@@ -137,6 +137,14 @@ TEST_P(IndexChangesOnRelations, DuplicateKeyIsRefusedAndTheFileIsUnchanged)
                                 rowOf(copy.path, "Table2", {{"id", intValue(7)}, {"data", textValue("b")}})});
     EXPECT_THROW(applyWithIndexes(copy.path, twice), jetfile::Refused);
     EXPECT_EQ(digest(copy.path), before);
+
+    // Many new rows are checked against the index in one walk: one of them
+    // clashing is enough.
+    std::vector<wire::Row> many;
+    for (int k = 0; k < 100; ++k)
+        many.push_back(rowOf(copy.path, "Table2", {{"id", intValue(k == 60 ? 2 : 100 + k)}, {"data", textValue("m")}}));
+    EXPECT_THROW(applyWithIndexes(copy.path, inserts("Table2", many)), jetfile::Refused);
+    EXPECT_EQ(digest(copy.path), before);
 }
 
 // Enough rows to split the leaves of every index of Table3, then deletes and

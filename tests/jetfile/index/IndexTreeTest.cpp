@@ -306,3 +306,36 @@ TEST_P(IndexTreeByFormat, NewIndexFilledAndDropped)
     EXPECT_EQ(released, added);
     EXPECT_TRUE(store.pagesInUse().empty());
 }
+
+// Many entries at once, in no order, into a tree that already has some:
+// they go in leaf by leaf and the tree comes out as one by one would make it.
+TEST_P(IndexTreeByFormat, ManyEntriesAtOnce)
+{
+    Fixture fx(GetParam(), {longColumn()});
+    IndexTree tree = fx.tree();
+    for (std::size_t i = 0; i < 500; ++i)
+        tree.insert({intValue(std::int64_t(i) * 10)}, rowAt(i));
+    std::vector<Entry> batch;
+    std::vector<RowPointer> expected;
+    for (std::size_t i = 0; i < 500; ++i)
+        expected.push_back(rowAt(i));
+    for (std::size_t i = 500; i < 6000; ++i) {
+        batch.push_back(*tree.entryFor({intValue(std::int64_t(i * 7919 % 6000) * 10 + 5)}, rowAt(i)));
+        expected.push_back(rowAt(i));
+    }
+    tree.insertEntries(batch);
+    const IndexCheck c = tree.check(&expected);
+    ASSERT_TRUE(c.ok()) << problems(c);
+    std::int64_t last = -1;
+    bool ordered = true;
+    std::map<std::uint32_t, std::int64_t> value;
+    for (std::size_t i = 0; i < 500; ++i)
+        value[rowAt(i).field()] = std::int64_t(i) * 10;
+    for (std::size_t i = 500; i < 6000; ++i)
+        value[rowAt(i).field()] = std::int64_t(i * 7919 % 6000) * 10 + 5;
+    tree.walk([&](const Entry& e) {
+        ordered = ordered && value.at(e.row.field()) > last;
+        last = value.at(e.row.field());
+    });
+    EXPECT_TRUE(ordered);
+}
