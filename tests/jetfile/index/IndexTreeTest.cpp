@@ -339,3 +339,61 @@ TEST_P(IndexTreeByFormat, ManyEntriesAtOnce)
     });
     EXPECT_TRUE(ordered);
 }
+
+// Damaged index pages make the check report and the changes throw Damaged;
+// nothing reads past a page or loops.
+TEST(IndexTreeDamaged, FailsCleanlyOnDamagedPages)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MemoryStore&, std::uint32_t leaf)> damage;
+    };
+    const Case cases[] = {
+        {"root names itself as a child",
+         [](MemoryStore& s, std::uint32_t) {
+             auto p = s.writablePage(kRoot);
+             // The first entry's child pointer (last four bytes of the entry).
+             IndexPage root = readIndexPage(p, s.format());
+             root.entries[0].child = kRoot;
+             writeIndexPage(p, root, s.format());
+         }},
+        {"a leaf that is no index page", [](MemoryStore& s, std::uint32_t leaf) { s.writablePage(leaf)[0] = 0x01; }},
+        {"a leaf chain that loops",
+         [](MemoryStore& s, std::uint32_t leaf) {
+             IndexPage p = readIndexPage(s.page(leaf), s.format());
+             p.next = leaf;
+             writeIndexPage(s.writablePage(leaf), p, s.format());
+         }},
+        {"a prefix longer than the first entry",
+         [](MemoryStore& s, std::uint32_t leaf) { jetfile::put16(s.writablePage(leaf), 24, 0x7000); }},
+        {"every bitmap bit set",
+         [](MemoryStore& s, std::uint32_t leaf) {
+             auto p = s.writablePage(leaf);
+             std::fill(p.begin() + 0x1B, p.begin() + 0x1E0, std::uint8_t(0xFF));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx(4, {longColumn()});
+        IndexTree tree = fx.tree();
+        for (std::size_t i = 0; i < 2000; ++i)
+            tree.insert({intValue(std::int64_t(i))}, rowAt(i));
+        const IndexPage root = readIndexPage(fx.store.page(kRoot), fx.store.format());
+        ASSERT_FALSE(root.leaf);
+        c.damage(fx.store, root.entries[0].child);
+        bool reported = false;
+        try {
+            reported = !tree.check().ok();
+        } catch (const jetfile::Damaged&) {
+            reported = true;
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_THROW(
+            {
+                tree.walk([](const Entry&) {});
+                tree.insert({intValue(-1)}, rowAt(5000));
+                tree.remove(rowAt(7));
+            },
+            jetfile::Damaged);
+    }
+}
