@@ -1,10 +1,12 @@
 #include "app/rules/ScriptFile.h"
 
 #include "data/core/DataError.h"
+#include "data/core/SystemError.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
 
 namespace sorvane::app {
 
@@ -79,20 +81,25 @@ void writeScriptFile(const QString& path, const QString& text)
 {
     const QByteArray bytes = encodeScript(text);
     QSaveFile file(path);
+    // The reason is the system's, read right after the call that failed.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw data::DataError(QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString()));
+        throw data::DataError(QStringLiteral("无法创建文件“%1”：%2").arg(path, data::fileFailureReason(file, errno)));
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw data::DataError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+        throw data::DataError(QStringLiteral("无法写入文件“%1”：%2").arg(path, data::fileFailureReason(file, errno)));
 }
 
 QString readScriptFile(const QString& path)
 {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw data::DataError(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));
+        throw data::DataError(QStringLiteral("无法读取文件“%1”：%2").arg(path, data::fileFailureReason(file, errno)));
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw data::DataError(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));
+        throw data::DataError(QStringLiteral("无法读取文件“%1”：%2").arg(path, data::fileFailureReason(file, errno)));
     return decodeScript(bytes);
 }
 

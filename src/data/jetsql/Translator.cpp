@@ -12,6 +12,7 @@
 // HAVING, IIf), so that SQLite can use indexes; where one is a value it
 // becomes Jet's -1 for True.
 #include "data/core/DataError.h"
+#include "data/core/Refusals.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/FunctionMap.h"
 #include "data/jetsql/JetSql.h"
@@ -1239,8 +1240,7 @@ Expr Parser::primary()
     if (bang && parts.size() > 2
         && (first.text.compare(QLatin1String("Forms"), Qt::CaseInsensitive) == 0
             || first.text.compare(QLatin1String("Reports"), Qt::CaseInsensitive) == 0))
-        fail(QStringLiteral("不支持带参数的查询：“%1”引用 Access 的窗体或报表，这里无法取得它的值。")
-                 .arg(textOf(first, t_[p_ - 1])));
+        fail(formReferenceRefusal(textOf(first, t_[p_ - 1])));
     Expr column = opaque(parts.join(u'.'), 0);
     column.column = true;
     return column;

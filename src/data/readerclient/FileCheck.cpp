@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/core/NativePath.h"
+#include "data/core/SystemError.h"
 #include "data/readerclient/Messages.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ QString openFailure(const QString& path, int err)
     case EACCES:
     case EPERM: return readmsg::noPermission(path);
     case EISDIR: return readmsg::folder(path);
-    default: return readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(err)));
+    default: return readmsg::cannotOpen(path, systemErrorText(err));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/savedquery/SavedQuery.h"
 
+#include "data/core/Refusals.h"
 #include "data/savedquery/FromClause.h"
 #include "data/savedquery/JetText.h"
 
@@ -279,8 +280,13 @@ QString rebuildSql(const QString& queryName, const std::vector<QueryRow>& rows)
     case QueryKind::Select: return type == UnionType ? rebuildUnion(queryName, rows) : rebuildSelect(queryName, rows);
     case QueryKind::Parameters: {
         QStringList names;
-        for (const QueryRow* r : rowsOf(rows, ParameterRow))
+        for (const QueryRow* r : rowsOf(rows, ParameterRow)) {
+            // A parameter that names an Access form is refused in the same
+            // words as such a reference typed into a statement.
+            if (isFormReference(r->name1))
+                throw DataError(formReferenceRefusal(r->name1));
             names << r->name1;
+        }
         throw DataError(QStringLiteral("保存的查询“%1”是参数查询（参数：%2），运行时需要输入参数值，无法从中查询。")
                             .arg(queryName, names.join(QStringLiteral("，"))));
     }

@@ -1,6 +1,7 @@
 #include "data/writerclient/WriteLock.h"
 
 #include "data/core/DataError.h"
+#include "data/core/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +58,7 @@ WriteLock::WriteLock(const QString& path) : path_(path)
             throw DataError(QStringLiteral("文件 %1 是只读的，无法写入，文件未被修改").arg(named(path)));
         if (err == ENOENT)
             throw DataError(QStringLiteral("找不到文件 %1").arg(named(path)));
-        throw DataError(
-            QStringLiteral("无法打开文件 %1 进行写入：%2").arg(named(path), QString::fromLocal8Bit(strerror(err))));
+        throw DataError(QStringLiteral("无法打开文件 %1 进行写入：%2").arg(named(path), systemErrorText(err)));
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -139,7 +139,8 @@ TEST(RefusedPath, EachErrnoHasItsMessage)
         {EACCES, data::readmsg::noPermission(path)},
         {EPERM, data::readmsg::noPermission(path)},
         {EISDIR, data::readmsg::folder(path)},
-        {EIO, data::readmsg::cannotOpen(path, QString::fromLocal8Bit(strerror(EIO)))},
+        // The system's reason, in Chinese whatever language the system speaks.
+        {EIO, data::readmsg::cannotOpen(path, QString::fromUtf8("输入/输出错误"))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(data::openFailure(path, c.err), c.message) << c.err;

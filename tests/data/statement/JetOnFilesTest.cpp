@@ -499,9 +499,14 @@ TEST_F(JetOnNwind, QueriesThatCannotRunAreRefusedClearly)
         {"Quarterly Orders by Product", "保存的查询“Quarterly Orders by Product”是交叉表查询"},
         {"Employee Sales by Country",
          "保存的查询“Employee Sales by Country”是参数查询（参数：Beginning Date，Ending Date）"},
-        {"Sales by Year", "保存的查询“Sales by Year”是参数查询"},
+        // Its parameters name an Access form: refused in the words of a typed reference.
+        {"Sales by Year",
+         "保存的查询“Sales by Year”：不支持带参数的查询：“Forms!Sales by Year Dialog!BeginningDate”引用 Access "
+         "的窗体或报表，这里无法取得它的值。"},
         {"Invoices Filter",
-         "保存的查询“Invoices Filter”：不支持带参数的查询：“[Forms]![Orders]![OrderID]”引用 Access 的窗体或报表"},
+         "保存的查询“Invoices Filter”：不支持带参数的查询：“[Forms]![Orders]![OrderID]”引用 Access "
+         "的窗体或报表，这里无法"
+         "取得它的值。"},
     };
     for (const auto& c : cases) {
         for (int attempt = 0; attempt < 2; ++attempt) { // the second time from what the first one noted
