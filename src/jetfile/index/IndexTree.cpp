@@ -165,21 +165,13 @@ std::size_t IndexTree::removeRows(const std::vector<RowPointer>& rows)
     // entry that finds it again; then each such leaf is changed once. Pages
     // only disappear when they empty, so a leaf's entries stay together.
     std::vector<Entry> leavesToChange;
-    std::uint32_t page = leftmostLeaf();
-    std::size_t hops = 0;
-    while (page != 0) {
-        if (++hops > store_.pageCount())
-            throw Damaged("index leaf chain loops");
-        const IndexPage p = load(page);
-        if (!p.leaf)
-            throw Damaged("index leaf chain reaches a node page");
+    walkLeaves([&](const IndexPage& p) {
         for (const auto& e : p.entries)
             if (wanted.count(e.row.field())) {
                 leavesToChange.push_back(p.entries.back());
                 break;
             }
-        page = p.next;
-    }
+    });
     std::size_t removed = 0;
     for (const Entry& anchor : leavesToChange) {
         Path path = descend(anchor);
@@ -266,7 +258,7 @@ std::uint32_t IndexTree::leftmostLeaf()
     throw Damaged("index tree too deep");
 }
 
-void IndexTree::walk(const std::function<void(const Entry&)>& visit)
+void IndexTree::walkLeaves(const std::function<void(const IndexPage&)>& visit)
 {
     std::uint32_t page = leftmostLeaf();
     std::size_t hops = 0;
@@ -276,10 +268,17 @@ void IndexTree::walk(const std::function<void(const Entry&)>& visit)
         const IndexPage p = load(page);
         if (!p.leaf)
             throw Damaged("index leaf chain reaches a node page");
-        for (const auto& e : p.entries)
-            visit(e);
+        visit(p);
         page = p.next;
     }
+}
+
+void IndexTree::walk(const std::function<void(const Entry&)>& visit)
+{
+    walkLeaves([&](const IndexPage& p) {
+        for (const auto& e : p.entries)
+            visit(e);
+    });
 }
 
 std::vector<Entry> IndexTree::entries()

@@ -110,6 +110,8 @@ private:
     void releasePage(std::uint32_t page);
     Path descend(const Entry& e);
     std::uint32_t leftmostLeaf();
+    // The leaves left to right along their chain.
+    void walkLeaves(const std::function<void(const IndexPage&)>& visit);
 
     void insertEntry(const Entry& e);
     bool removeEntry(const Entry& e);
