@@ -14,9 +14,19 @@
 
 namespace sorvane::grid {
 
+QStringView measuredPart(QStringView text)
+{
+    if (text.size() <= kMeasuredChars)
+        return text;
+    qsizetype n = kMeasuredChars;
+    if (text[n - 1].isHighSurrogate())
+        --n; // never half a character
+    return text.left(n);
+}
+
 int trimmedTextWidth(const QFontMetrics& metrics, const QString& text)
 {
-    const QStringView t = trimControls(text);
+    const QStringView t = measuredPart(trimControls(text));
     if (t.isEmpty())
         return 0;
     if (t.size() == text.size())
@@ -112,7 +122,7 @@ int widestInRows(const data::DataSet& ds, int field, const QFont& font, const Di
         const QString text = ds.editText(row, field);
         if (text.isEmpty())
             continue;
-        const QStringView trimmed = trimControls(text);
+        const QStringView trimmed = measuredPart(trimControls(text));
         if (trimmed.isEmpty())
             continue;
         const QString key = widthClass(trimmed.size() == text.size() ? text : trimmed.toString(), classes);

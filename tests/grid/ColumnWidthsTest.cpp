@@ -48,3 +48,21 @@ TEST(ColumnWidths, WidestIsTheLargestSingleMeasurement)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColumnWidths, AHugeCellIsMeasuredByItsFirstCharacters)
+{
+    // Ten million characters: measured whole, this took minutes.
+    const QString huge = QStringLiteral("宽") + QString(10'000'000, QLatin1Char('m'));
+    const QFontMetrics fm(gridFont());
+    data::DataSet ds;
+    ds.openResult(textResult({"Memo"}, {{huge}, {QStringLiteral("short")}}));
+    EXPECT_EQ(widestEditText(ds, 0, gridFont()), fm.horizontalAdvance(huge.left(kMeasuredChars)));
+    // A cut never falls between the two halves of a character.
+    const QString pairs = QString(kMeasuredChars - 1, QLatin1Char('a')) + QString::fromUtf8("𠮷𠮷");
+    EXPECT_EQ(measuredPart(pairs).size(), kMeasuredChars - 1);
+    EXPECT_EQ(measuredPart(QStringLiteral("abc")), QStringLiteral("abc"));
+}
+
+} // namespace

@@ -201,6 +201,8 @@ TableRead MdbReader::readRows(const QString& table, RowSink& sink, const std::ve
             if (expected && row.size() != expected->size())
                 throw wire::FormatError("row of another width");
             ++read.rows;
+            for (const wire::Value& v : row)
+                read.longestValue = std::max<std::uint64_t>(read.longestValue, v.bytes.size());
             sink.rowAt(at, row);
             break;
         case wire::Tag::Warning: read.warnings << QString::fromStdString(wire::parseWarning(r.payload)); break;

@@ -50,6 +50,7 @@ public:
 struct TableRead {
     std::uint64_t rows = 0;         // rows delivered
     std::uint64_t recordedRows = 0; // the count the table's definition records
+    std::uint64_t longestValue = 0; // bytes of its longest text or binary value
     // Damage the reader read around: rows it skipped, and whatever libmdb
     // printed (it prints only about structures that do not read).
     QStringList warnings;

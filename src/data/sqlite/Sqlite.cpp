@@ -1,6 +1,7 @@
 #include "data/sqlite/Sqlite.h"
 
 #include "data/core/DataError.h"
+#include "data/sqlite/Bounds.h"
 #include <QRegularExpression>
 
 namespace sorvane::data::sqlite {
@@ -121,8 +122,10 @@ void fail(sqlite3* db) { throw DataError(chineseMessage(QString::fromUtf8(sqlite
 Database openMemory()
 {
     sqlite3* raw = nullptr;
+    // Temporary files go through a VFS that counts them against the
+    // statement's bound (Bounds.h).
     const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   boundedVfsName());
     Database db(raw);
     if (rc != SQLITE_OK)
         throw DataError(QStringLiteral("无法创建查询所用的内存数据库"));

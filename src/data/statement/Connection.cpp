@@ -7,6 +7,7 @@
 #include "data/resultset/ResultTable.h"
 #include "data/savedquery/QueryRowTable.h"
 #include "data/savedquery/SavedQuery.h"
+#include "data/sqlite/Bounds.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/statement/SqlResult.h"
 #include "data/tables/TableLoad.h"
@@ -38,10 +39,12 @@ struct Connection::State {
     std::unique_ptr<MdbReader> reader;
     bool stale = false; // the file changed and reading it again failed: read again first
     sqlite::Database db;
-    QSet<QString> loaded;                  // tables with their rows
-    std::map<QString, QString> damage;     // tables loaded with a warning, and the warning
-    std::map<QString, QString> badTables;  // tables SQLite did not take, with the reason
-    QStringList warnings;                  // of the last statement
+    QSet<QString> loaded;                 // tables with their rows
+    std::map<QString, QString> damage;    // tables loaded with a warning, and the warning
+    std::map<QString, QString> badTables; // tables SQLite did not take, with the reason
+    QStringList warnings;                 // of the last statement
+    sqlite::StatementBounds bounds = sqlite::defaultBounds();
+    std::int64_t longestValue = 0;         // of the tables loaded
     std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
     std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
@@ -133,6 +136,7 @@ struct Connection::State {
         sqlite3* db = database();
         try {
             const TableRead read = loadRows(db, *reader, table);
+            longestValue = std::max(longestValue, std::int64_t(read.longestValue));
             if (const auto w = damageWarning(table.name, table.kind, read))
                 damage[table.name] = *w;
         } catch (const DataError&) {
@@ -151,6 +155,7 @@ struct Connection::State {
         loaded.clear();
         damage.clear();
         badTables.clear();
+        longestValue = 0;
         views.clear();
         viewErrors.clear();
         queryRows.reset();
@@ -258,6 +263,9 @@ void Connection::reload()
 
 QStringList Connection::lastWarnings() const { return d->warnings; }
 
+void Connection::setStatementBounds(const sqlite::StatementBounds& bounds) { d->bounds = bounds; }
+const sqlite::StatementBounds& Connection::statementBounds() const { return d->bounds; }
+
 void Connection::close()
 {
     d->db.reset();
@@ -267,6 +275,7 @@ void Connection::close()
     d->damage.clear();
     d->badTables.clear();
     d->warnings.clear();
+    d->longestValue = 0;
     d->password.clear();
     d->views.clear();
     d->viewErrors.clear();
@@ -337,7 +346,10 @@ std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
     sqlite::Statement st = sqlite::prepare(db, tr.sql);
     if (!sqlite3_stmt_readonly(st.get()))
         throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));
-    return runToResult(db, st.get(), d->catalogue);
+    sqlite::StatementBounds bounds = d->bounds;
+    bounds.valueBytes = std::max(bounds.valueBytes, sqlite::valueBoundFor(d->longestValue));
+    sqlite::StatementGuard guard(db, bounds);
+    return runToResult(db, st.get(), d->catalogue, &guard);
 }
 
 } // namespace sorvane::data

@@ -3,6 +3,7 @@
 // It lists the file's tables and columns and runs SQL for Query. All libmdb
 // work happens in reader processes of ours (see readerclient/MdbReader.h).
 #include "data/core/Catalogue.h"
+#include "data/sqlite/Bounds.h"
 
 #include <QObject>
 #include <QString>
@@ -54,6 +55,10 @@ public:
     // damaged (readerclient/DamageCheck.h); its rows are the ones that could
     // be read. Empty when there is nothing to say.
     QStringList lastWarnings() const;
+    // Memory, temporary disk and work a statement may take (sqlite/Bounds.h);
+    // the machine's defaults unless set.
+    void setStatementBounds(const sqlite::StatementBounds& bounds);
+    const sqlite::StatementBounds& statementBounds() const;
 
     // Reads the file again as a whole (catalogue, tables, saved queries) when
     // the path no longer names the file opened, or that file's size or

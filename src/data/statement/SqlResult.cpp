@@ -1,6 +1,7 @@
 #include "data/statement/SqlResult.h"
 
 #include "data/core/JetDate.h"
+#include "data/sqlite/Bounds.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/tables/FieldMapping.h"
 
@@ -43,7 +44,8 @@ bool isDateText(std::string_view s)
 
 } // namespace
 
-std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Catalogue& catalogue)
+std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Catalogue& catalogue,
+                                         sqlite::StatementGuard* guard)
 {
     const int n = sqlite3_column_count(st);
     std::vector<ResultField> fields(n);
@@ -75,10 +77,18 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
     // One sqlite3_column_value per cell: each sqlite3_column_* call checks
     // its arguments and the error state again, and a cell took three. The
     // statement's connection is used by this thread alone.
+    // What the result holds, as the memory bound counts it: a slot per cell
+    // and the bytes of its texts and blobs.
+    std::int64_t resultBytes = 0;
+    std::int64_t rows = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        resultBytes += std::int64_t(n) * 16;
         for (int i = 0; i < n; ++i) {
             sqlite3_value* v = sqlite3_column_value(st, i);
+            const int type = sqlite3_value_type(v);
+            if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+                resultBytes += sqlite3_value_bytes(v);
             switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: {
                 const sqlite3_int64 x = sqlite3_value_int64(v);
@@ -127,9 +137,16 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
             }
         }
         builder.endRow();
+        if (guard && (++rows % 256 == 0 || resultBytes > (std::int64_t(64) << 20))) {
+            guard->setResultBytes(resultBytes);
+            guard->check();
+        }
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        if (guard)
+            guard->fail();
         sqlite::fail(db);
+    }
 
     for (int i = 0; i < n; ++i) {
         if (!computed[i])

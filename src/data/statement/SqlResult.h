@@ -9,6 +9,12 @@
 
 namespace sorvane::data {
 
-std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const Catalogue& catalogue);
+namespace sqlite {
+class StatementGuard;
+}
+
+// With a guard, the statement's bounds hold for the rows gathered too.
+std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const Catalogue& catalogue,
+                                         sqlite::StatementGuard* guard = nullptr);
 
 } // namespace sorvane::data
