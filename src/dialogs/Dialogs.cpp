@@ -55,7 +55,7 @@ int boxWidthForTitle(int titleTextWidth) { return std::max(0, titleTextWidth) + 
 
 QString applicationTitleFor(const QString& programPath)
 {
-    const QString base = QFileInfo(programPath).completeBaseName();
+    QString base = QFileInfo(programPath).completeBaseName();
     if (base.isEmpty())
         return base;
     return base.left(1) + base.mid(1).toLower();

@@ -49,7 +49,7 @@ std::string numericText(const unsigned char* p, int scale)
 {
     // 128-bit magnitude as four 32-bit limbs, most significant first.
     std::uint32_t limb[4];
-    for (int w = 0; w < 4; ++w)
+    for (std::size_t w = 0; w < 4; ++w)
         limb[w] = le32(p + 1 + 4 * w);
     std::string digits;
     auto zero = [&] { return !(limb[0] | limb[1] | limb[2] | limb[3]); };

@@ -26,7 +26,7 @@ public:
     void alive();
 
 private:
-    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::size_t kBlock = std::size_t(256) * 1024;
     static constexpr std::int64_t kQuietMs = 1000;
     int fd_;
     std::int64_t lastWriteMs_;

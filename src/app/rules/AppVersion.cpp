@@ -55,7 +55,8 @@ std::optional<FixedFileVersion> readFixedFileVersion(const QString& executablePa
         return std::nullopt;
 
     auto sectionHeader = [&](unsigned index, Elf64_Shdr& out) {
-        return readAt(file, qint64(header.e_shoff + std::uint64_t(index) * sizeof(Elf64_Shdr)), out);
+        const std::uint64_t at = header.e_shoff + std::uint64_t(index) * sizeof(Elf64_Shdr);
+        return readAt(file, qint64(at), out); // beyond qint64 reads as negative: refused
     };
     Elf64_Shdr names{};
     if (!sectionHeader(header.e_shstrndx, names))
@@ -66,7 +67,8 @@ std::optional<FixedFileVersion> readFixedFileVersion(const QString& executablePa
         if (!sectionHeader(i, section) || section.sh_name >= names.sh_size)
             continue;
         char name[sizeof kSectionName] = {};
-        if (!file.seek(qint64(names.sh_offset + section.sh_name)) || file.read(name, sizeof name) != qint64(sizeof name)
+        const std::uint64_t nameAt = names.sh_offset + section.sh_name;
+        if (!file.seek(qint64(nameAt)) || file.read(name, sizeof name) != qint64(sizeof name)
             || std::memcmp(name, kSectionName, sizeof name) != 0)
             continue;
         std::uint32_t record[5] = {};

@@ -72,7 +72,8 @@ CivilDateTime civilAt(std::int64_t days, std::int64_t secondOfDay)
 
 std::int64_t dateSeconds(const CivilDateTime& t)
 {
-    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + std::int64_t(t.hour) * 3600 + std::int64_t(t.minute) * 60
+        + t.second;
 }
 
 CivilDateTime civilFromSeconds(std::int64_t seconds)

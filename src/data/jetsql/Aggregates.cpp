@@ -29,7 +29,9 @@ struct SumState {
 
 SumState* sumState(sqlite3_context* ctx, bool create)
 {
-    auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, create ? sizeof(SumState*) : 0));
+    // The context holds only the pointer to the state.
+    auto** slot = static_cast<SumState**>(
+        sqlite3_aggregate_context(ctx, create ? sizeof(SumState*) : 0)); // NOLINT(bugprone-sizeof-expression)
     if (!slot)
         return nullptr;
     if (!*slot && create)

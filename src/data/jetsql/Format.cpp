@@ -57,7 +57,7 @@ QString fixed(double v, int decimals, bool group)
 QString generalDate(const CivilDateTime& t)
 {
     const QString date = QStringLiteral("%1/%2/%3").arg(t.year).arg(t.month).arg(t.day);
-    const QString time =
+    QString time =
         QStringLiteral("%1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
     const bool noDate = t.year == 1899 && t.month == 12 && t.day == 30;
     const bool noTime = t.hour == 0 && t.minute == 0 && t.second == 0;

@@ -92,11 +92,13 @@ ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::s
     for (const std::string& a : args)
         argStore.push_back(a);
     std::vector<char*> argv;
+    argv.reserve(argStore.size() + 1);
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStore = childEnvironment();
     std::vector<char*> envp;
+    envp.reserve(envStore.size() + 1);
     for (std::string& e : envStore)
         envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -54,6 +54,7 @@ int DataSet::fieldIndex(const QString& name) const
 std::vector<FieldDef> DataSet::fieldDefs() const
 {
     std::vector<FieldDef> defs;
+    defs.reserve(std::size_t(fieldCount()));
     for (int i = 0; i < fieldCount(); ++i)
         defs.push_back(d->result->field(i).def);
     return defs;
@@ -235,6 +236,7 @@ void DataSet::setSort(const QString& sortString)
     std::iota(order.begin(), order.end(), 0);
     if (!keys.empty()) {
         std::vector<std::vector<std::int32_t>> ranks;
+        ranks.reserve(columns.size());
         for (int c : columns)
             ranks.push_back(d->result->ranks(c));
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

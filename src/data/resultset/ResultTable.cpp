@@ -401,8 +401,8 @@ void ResultBuilder::addRow(const std::vector<QVariant>& values)
         case QMetaType::UChar:
         case QMetaType::SChar:
         case QMetaType::Long: appendInt(i, v.toLongLong()); break;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong: appendReal(i, v.toDouble()); break;
+        case QMetaType::ULongLong: // may not fit a 64-bit integer
+        case QMetaType::ULong:
         case QMetaType::Double:
         case QMetaType::Float: appendReal(i, v.toDouble()); break;
         case QMetaType::QByteArray: {

@@ -33,12 +33,14 @@ QString compose(const char* begin, const char* end)
     std::string out;
     if (exponent >= -5 && exponent < 15) {
         if (exponent < 0) {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            const int zeros = -exponent - 1;
+            out = "0." + std::string(static_cast<std::size_t>(zeros), '0') + digits;
         } else if (static_cast<int>(digits.size()) <= exponent + 1) {
-            out = digits + std::string(static_cast<std::size_t>(exponent + 1 - static_cast<int>(digits.size())), '0');
+            const int zeros = exponent + 1 - static_cast<int>(digits.size());
+            out = digits + std::string(static_cast<std::size_t>(zeros), '0');
         } else {
-            out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "."
-                + digits.substr(static_cast<std::size_t>(exponent + 1));
+            const auto point = static_cast<std::size_t>(exponent) + 1;
+            out = digits.substr(0, point) + "." + digits.substr(point);
         }
     } else {
         out = digits.substr(0, 1);
@@ -105,7 +107,8 @@ QString hexText(std::string_view bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString s;
-    s.reserve(static_cast<qsizetype>(bytes.size() * 2));
+    const std::size_t length = bytes.size() * 2;
+    s.reserve(static_cast<qsizetype>(length));
     for (unsigned char b : bytes) {
         s += QChar(digits[b >> 4]);
         s += QChar(digits[b & 15]);

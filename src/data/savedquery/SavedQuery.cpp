@@ -90,7 +90,7 @@ int selectFlags(const std::vector<QueryRow>& rows)
 
 QString requiredExpression(const QString& queryName, const QueryRow& row, const QString& what)
 {
-    const QString text = row.expression.trimmed();
+    QString text = row.expression.trimmed();
     if (text.isEmpty())
         throwBadDefinition(queryName, QStringLiteral("%1是空的。").arg(what));
     return text;

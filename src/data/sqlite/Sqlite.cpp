@@ -86,7 +86,7 @@ QString chineseMessage(const QString& raw)
         const auto m = re.match(message);
         if (!m.hasMatch())
             continue;
-        const QString shown = QString::fromUtf8(p.chinese);
+        QString shown = QString::fromUtf8(p.chinese);
         if (m.lastCapturedIndex() < 1)
             return shown;
         QString name = m.captured(1);
