@@ -146,6 +146,12 @@ bool number(const char* text, unsigned long long& value)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized reader that finds a fault in libmdb dies by a signal, as an
+// unsanitized one does, so the program reports the file as crashing it.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+#endif
+
 int main(int argc, char** argv)
 {
     // First of all: a reader whose program is gone must not go on alone.
@@ -168,11 +174,16 @@ int main(int argc, char** argv)
     // gave the reader another parent. Nobody is there to read it.
     if (parent && ::getppid() != pid_t(parent))
         return Orphaned;
+        // AddressSanitizer reserves terabytes of address space for its shadow
+        // before main: under it the bound would stop every allocation, so a
+        // sanitized reader runs without one.
+#if !defined(__SANITIZE_ADDRESS__)
     if (memory) {
         rlimit lim{rlim_t(memory), rlim_t(memory)};
         if (setrlimit(RLIMIT_AS, &lim) != 0)
             return fail(out, wire::ErrorCode::Usage, "cannot set the memory bound");
     }
+#endif
     if (cpu) {
         // SIGXCPU at the bound; the kernel's SIGKILL a little later if that is caught.
         rlimit lim{rlim_t(cpu), rlim_t(cpu + 2)};

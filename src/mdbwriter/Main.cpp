@@ -88,10 +88,14 @@ int main(int argc, char** argv)
     if (argc != 4)
         error(cw::ErrorCode::Usage, "usage: sorvane-mdbwriter MEMORY PATH TEMPORARY");
     const long long memory = std::atoll(argv[1]);
+    // AddressSanitizer's shadow takes terabytes of address space before
+    // main: a sanitized writer runs without the bound.
+#if !defined(__SANITIZE_ADDRESS__)
     if (memory > 0) {
         rlimit rl{rlim_t(memory), rlim_t(memory)};
         ::setrlimit(RLIMIT_AS, &rl);
     }
+#endif
     const char* stopAt = std::getenv("SORVANE_WRITER_STOP_AT");
     auto step = [&](const char* name) {
         if (stopAt && std::strcmp(stopAt, name) == 0)

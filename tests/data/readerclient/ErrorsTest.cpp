@@ -235,6 +235,10 @@ class Damaged : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(Damaged, FailsCleanlyAndQuickly)
 {
     const DamagedCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (std::string_view(c.expected) == "内存不足")
+        GTEST_SKIP() << "a sanitized reader runs without its memory bound";
+#endif
     data::ReaderLimits limits;
     // Only the hanging file needs the short bound; the others must reach their
     // own failure first even on a busy machine.
