@@ -80,7 +80,7 @@ QString chineseMessage(const QString& raw)
         {R"re(^(?:SQL logic error|unknown error|internal logic error in SQLite)$)re", "执行查询时出错", false},
         {R"re(^(?:file is not a database|database disk image is malformed)$)re", "查询所用的内存数据库已损坏", false},
     };
-    const QString message = raw.trimmed();
+    QString message = raw.trimmed();
     for (const Pattern& p : patterns) {
         const QRegularExpression re(QString::fromLatin1(p.english));
         const auto m = re.match(message);
