@@ -21,9 +21,21 @@ struct Translation {
     QStringList tables; // canonical names of the catalogue objects read, each once, in order of first mention
 };
 
-// Canonical catalogue name (table or view) for a name as the statement
-// writes it, matched case-insensitively; nullopt when it names none.
-using TableLookup = std::function<std::optional<QString>(const QString& nameAsWritten)>;
+// A catalogue object as a statement reaches it: its canonical catalogue name
+// and the name of the SQLite table or view that holds it. The data layer
+// gives every object an SQLite name of its own (a Jet table may be called
+// sqlite_stat1, which SQLite reserves), so FROM reads `"<sqlName>" AS
+// "<alias>"`, the alias being the statement's own or else the canonical
+// name: column references, SQLite's messages and result names keep the Jet
+// names.
+struct TableRef {
+    QString name;
+    QString sqlName;
+};
+
+// The object for a name as the statement writes it, matched
+// case-insensitively; nullopt when it names none.
+using TableLookup = std::function<std::optional<TableRef>(const QString& nameAsWritten)>;
 
 // Throws sorvane::data::DataError with a Chinese message naming the
 // offending text.

@@ -711,13 +711,15 @@ QString Parser::tablePrimary()
     if (t.kind != TokenKind::Name && (t.kind != TokenKind::Word || isReserved(t)))
         throw syntaxError(QStringLiteral("表名"));
     next();
-    const std::optional<QString> canonical = lookup_ ? lookup_(t.text) : std::nullopt;
-    if (!canonical)
+    const std::optional<TableRef> ref = lookup_ ? lookup_(t.text) : std::nullopt;
+    if (!ref)
         fail(QStringLiteral("找不到输入表或查询“%1”。请确认它存在并且名称拼写正确。").arg(t.text));
-    if (!tables_.contains(*canonical))
-        tables_ << *canonical;
+    if (!tables_.contains(ref->name))
+        tables_ << ref->name;
     ++fromTables_;
-    return quoteIdentifier(*canonical) + alias();
+    // Under the catalogue name unless the statement gives its own alias.
+    const QString own = alias();
+    return quoteIdentifier(ref->sqlName) + (own.isEmpty() ? QStringLiteral(" AS ") + quoteIdentifier(ref->name) : own);
 }
 
 QString Parser::alias()

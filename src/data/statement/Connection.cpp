@@ -48,6 +48,24 @@ struct Connection::State {
     std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
     std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
+    // SQLite's name of each catalogue object: t<n> for tables, v<n> for
+    // saved queries, n its place in the catalogue. Jet allows names SQLite
+    // keeps for itself (sqlite_…), and names never reach SQLite's schema.
+    QHash<QString, QString> sqlNames;
+    QHash<QString, const TableSchema*> bySqlName;
+
+    void nameObjects()
+    {
+        sqlNames.clear();
+        bySqlName.clear();
+        for (std::size_t i = 0; i < catalogue.objects.size(); ++i) {
+            const TableSchema& t = catalogue.objects[i];
+            const QString sql = (t.kind == ObjectKind::View ? u'v' : u't') + QString::number(i);
+            sqlNames.insert(t.name, sql);
+            bySqlName.insert(sql, &t);
+        }
+    }
+    QString sqlName(const TableSchema& t) const { return sqlNames.value(t.name); }
 
     const TableSchema* find(const QString& name) const
     {
@@ -84,7 +102,7 @@ struct Connection::State {
                 if (t.kind == ObjectKind::View)
                     continue;
                 try {
-                    createTable(fresh.get(), t);
+                    createTable(fresh.get(), t, sqlName(t));
                 } catch (const DataError& e) {
                     badTables[t.name] = QStringLiteral("表“%1”的定义已损坏，无法读取：%2").arg(t.name, e.message());
                 }
@@ -96,9 +114,9 @@ struct Connection::State {
 
     jetsql::Translation translate(const QString& sql)
     {
-        return jetsql::translate(sql, [this](const QString& written) -> std::optional<QString> {
+        return jetsql::translate(sql, [this](const QString& written) -> std::optional<jetsql::TableRef> {
             if (const TableSchema* t = find(written))
-                return t->name;
+                return jetsql::TableRef{t->name, sqlName(*t)};
             return std::nullopt;
         });
     }
@@ -135,7 +153,7 @@ struct Connection::State {
             return;
         sqlite3* db = database();
         try {
-            const TableRead read = loadRows(db, *reader, table);
+            const TableRead read = loadRows(db, *reader, table, sqlName(table));
             longestValue = std::max(longestValue, std::int64_t(read.longestValue));
             if (const auto w = damageWarning(table.name, table.kind, read))
                 damage[table.name] = *w;
@@ -162,6 +180,7 @@ struct Connection::State {
         catalogue = {};
         auto fresh = std::make_unique<MdbReader>(fileName, password);
         catalogue = fresh->readCatalogue();
+        nameObjects();
         reader = std::move(fresh);
         stale = false;
     }
@@ -190,7 +209,7 @@ struct Connection::State {
             }
             viewStack.removeLast();
             sqlite::exec(database(),
-                         QStringLiteral("CREATE VIEW %1 AS %2").arg(sqlite::quoteIdentifier(view.name), tr.sql));
+                         QStringLiteral("CREATE VIEW %1 AS %2").arg(sqlite::quoteIdentifier(sqlName(view)), tr.sql));
             tables.removeDuplicates();
             return views.emplace(view.name, std::move(tables)).first->second;
         } catch (const DataError& e) {
@@ -240,6 +259,7 @@ void Connection::open(const QString& path, const QString& password)
     Catalogue catalogue = reader->readCatalogue();
     d->reader = std::move(reader);
     d->catalogue = std::move(catalogue);
+    d->nameObjects();
     d->fileName = path;
     d->password = password;
     d->connected = true;
@@ -281,6 +301,8 @@ void Connection::close()
     d->viewErrors.clear();
     d->queryRows.reset();
     d->catalogue = {};
+    d->sqlNames.clear();
+    d->bySqlName.clear();
     d->fileName.clear();
     d->connected = false;
 }
@@ -321,7 +343,7 @@ QStringList Connection::getFieldNames(const QString& table) const
         QStringList stack;
         d->createView(*t, stack);
         sqlite::Statement st = sqlite::prepare(
-            d->database(), QStringLiteral("SELECT * FROM %1").arg(sqlite::quoteIdentifier(t->name)));
+            d->database(), QStringLiteral("SELECT * FROM %1").arg(sqlite::quoteIdentifier(d->sqlName(*t))));
         for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
             names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
     } catch (const DataError&) {
@@ -349,7 +371,8 @@ std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
     sqlite::StatementBounds bounds = d->bounds;
     bounds.valueBytes = std::max(bounds.valueBytes, sqlite::valueBoundFor(d->longestValue));
     sqlite::StatementGuard guard(db, bounds);
-    return runToResult(db, st.get(), d->catalogue, &guard);
+    return runToResult(
+        db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard);
 }
 
 } // namespace sorvane::data

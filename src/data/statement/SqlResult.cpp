@@ -13,18 +13,17 @@ namespace sorvane::data {
 
 namespace {
 
-const ColumnSchema* originColumn(const Catalogue& catalogue, const char* table, const char* column)
+const ColumnSchema* originColumn(const TableOfSqlName& tableOf, const char* table, const char* column)
 {
     if (!table || !column)
         return nullptr;
-    const QString t = QString::fromUtf8(table), c = QString::fromUtf8(column);
-    for (const TableSchema& object : catalogue.objects) {
-        if (object.name != t)
-            continue;
-        for (const ColumnSchema& col : object.columns)
-            if (col.name == c)
-                return &col;
-    }
+    const TableSchema* object = tableOf(QString::fromUtf8(table));
+    if (!object)
+        return nullptr;
+    const QString c = QString::fromUtf8(column);
+    for (const ColumnSchema& col : object->columns)
+        if (col.name == c)
+            return &col;
     return nullptr;
 }
 
@@ -44,7 +43,7 @@ bool isDateText(std::string_view s)
 
 } // namespace
 
-std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Catalogue& catalogue,
+std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const TableOfSqlName& tableOf,
                                          sqlite::StatementGuard* guard)
 {
     const int n = sqlite3_column_count(st);
@@ -53,7 +52,7 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ca
     for (int i = 0; i < n; ++i) {
         ResultField& f = fields[i];
         f.fieldName = QString::fromUtf8(sqlite3_column_name(st, i));
-        origins[i] = originColumn(catalogue, sqlite3_column_table_name(st, i), sqlite3_column_origin_name(st, i));
+        origins[i] = originColumn(tableOf, sqlite3_column_table_name(st, i), sqlite3_column_origin_name(st, i));
         if (origins[i]) {
             f.def = fieldDefFor(*origins[i]);
             f.kind = FieldKind::Data;

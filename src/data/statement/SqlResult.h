@@ -5,6 +5,7 @@
 #include "data/core/Catalogue.h"
 #include "data/resultset/ResultTable.h"
 
+#include <functional>
 #include <sqlite3.h>
 
 namespace sorvane::data {
@@ -13,8 +14,12 @@ namespace sqlite {
 class StatementGuard;
 }
 
+// The catalogue table that an SQLite table holds (by SQLite's name of it);
+// nullptr for none.
+using TableOfSqlName = std::function<const TableSchema*(const QString& sqlTable)>;
+
 // With a guard, the statement's bounds hold for the rows gathered too.
-std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const Catalogue& catalogue,
+std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const TableOfSqlName& tableOf,
                                          sqlite::StatementGuard* guard = nullptr);
 
 } // namespace sorvane::data

@@ -36,11 +36,16 @@ constexpr int kMaxParameters = 999;
 constexpr int kRowsPerBatch = 512;
 constexpr int kBatches = 4;
 
-QString tableName(const TableSchema& t) { return sqlite::quoteIdentifier(t.name); }
+// The SQLite table of a catalogue table: its own name unless the caller
+// gives another.
+QString tableName(const TableSchema& t, const QString& sqlName)
+{
+    return sqlite::quoteIdentifier(sqlName.isEmpty() ? t.name : sqlName);
+}
 
 // The row's pointer goes first, as its rowid, when a name for the rowid is
 // left free by the table's columns.
-sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, int rows)
+sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, const QString& sqlName, int rows)
 {
     const QString rowid = rowidName(table);
     const int n = static_cast<int>(table.columns.size()) + (rowid.isEmpty() ? 0 : 1);
@@ -56,8 +61,9 @@ sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, int rows)
     QStringList rowList;
     for (int r = 0; r < rows; ++r)
         rowList << row;
-    return sqlite::prepare(
-        db, QStringLiteral("INSERT INTO %1(%2) VALUES %3").arg(tableName(table), names.join(u','), rowList.join(u',')));
+    return sqlite::prepare(db,
+                           QStringLiteral("INSERT INTO %1(%2) VALUES %3")
+                               .arg(tableName(table, sqlName), names.join(u','), rowList.join(u',')));
 }
 
 // A value as it will be bound: dates already as their text.
@@ -109,11 +115,11 @@ struct Batch {
 // Binds and steps; used by the inserting thread only.
 class Inserter {
 public:
-    Inserter(sqlite3* db, const TableSchema& table)
+    Inserter(sqlite3* db, const TableSchema& table, const QString& sqlName)
         : db_(db), columns_(static_cast<int>(table.columns.size())), withRowid_(!rowidName(table).isEmpty()),
           width_(columns_ + (withRowid_ ? 1 : 0)),
           perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / width_))),
-          many_(prepareInsert(db, table, perInsert_)), one_(prepareInsert(db, table, 1))
+          many_(prepareInsert(db, table, sqlName, perInsert_)), one_(prepareInsert(db, table, sqlName, 1))
     {}
 
     void insert(const Batch& b)
@@ -161,8 +167,8 @@ private:
 // the reader; finish() or the destructor waits for the thread.
 class InsertSink final : public RowSink {
 public:
-    InsertSink(sqlite3* db, const TableSchema& table)
-        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table)
+    InsertSink(sqlite3* db, const TableSchema& table, const QString& sqlName)
+        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table, sqlName)
     {
         for (int i = 0; i < kBatches; ++i) {
             batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)),
@@ -295,17 +301,18 @@ QString rowidName(const TableSchema& table)
     return {};
 }
 
-void createTable(sqlite3* db, const TableSchema& table)
+void createTable(sqlite3* db, const TableSchema& table, const QString& sqlName)
 {
     QStringList columns;
     for (const ColumnSchema& c : table.columns)
         columns << sqlite::quoteIdentifier(c.name) + u' ' + declaredType(c);
     if (columns.isEmpty())
         columns << QStringLiteral("\"\""); // SQLite needs a column
-    sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), columns.join(QStringLiteral(", "))));
+    sqlite::exec(
+        db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table, sqlName), columns.join(QStringLiteral(", "))));
 }
 
-TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table)
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName)
 {
     if (table.columns.empty())
         return {};
@@ -313,7 +320,7 @@ TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table)
     try {
         TableRead read;
         {
-            InsertSink sink(db, table);
+            InsertSink sink(db, table, sqlName);
             read = reader.readRows(table.name, sink, &table.columns);
             sink.finish();
         }

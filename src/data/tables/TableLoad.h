@@ -1,6 +1,7 @@
 #pragma once
 // Copies a file's table into the connection's SQLite database: one SQLite
-// table per catalogue table, same name, columns with the declared types of
+// table per catalogue table (under the name the caller gives, else the
+// table's own), columns with the declared types of
 // FieldMapping.h; rows streamed from the reader in one transaction, in the
 // file's stored order.
 //
@@ -21,10 +22,10 @@ namespace sorvane::data {
 // called; empty when it has all three.
 QString rowidName(const TableSchema& table);
 
-void createTable(sqlite3* db, const TableSchema& table);
+void createTable(sqlite3* db, const TableSchema& table, const QString& sqlName = {});
 // All rows or none: a failure rolls the table back to empty and throws, also
 // when the file changed while it was read. Returns what the read found
 // besides the rows (see readerclient/DamageCheck.h).
-TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table);
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName = {});
 
 } // namespace sorvane::data

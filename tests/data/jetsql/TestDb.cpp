@@ -62,7 +62,7 @@ Rows TestDb::sqlite(const QString& sql, QStringList* columns)
 
 data::jetsql::Translation TestDb::translate(const QString& jetSql)
 {
-    auto lookup = [this](const QString& name) -> std::optional<QString> {
+    auto lookup = [this](const QString& name) -> std::optional<data::jetsql::TableRef> {
         sqlite3_stmt* raw = nullptr;
         sqlite3_prepare_v2(db_.get(), "SELECT name FROM sqlite_master WHERE type IN ('table','view')", -1, &raw,
                            nullptr);
@@ -70,7 +70,7 @@ data::jetsql::Translation TestDb::translate(const QString& jetSql)
         while (sqlite3_step(raw) == SQLITE_ROW) {
             const QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
             if (n.compare(name, Qt::CaseInsensitive) == 0)
-                return n;
+                return data::jetsql::TableRef{n, n};
         }
         return std::nullopt;
     };

@@ -282,3 +282,40 @@ TEST(RowPointer, EachRowKeepsItsPointerAsAHiddenRowid)
 }
 
 } // namespace
+
+namespace {
+
+// --- Jet names SQLite keeps for itself -----------------------------------------
+
+TEST(SqliteNames, TableNamedLikeSqlitesOwnIsATableLikeAnyOther)
+{
+    // schema-edge.mdb with Customers called sqlite_ab (a legal Jet name; SQLite
+    // refuses to create a table of that name): its catalogue entry renamed.
+    QByteArray bytes = bytesOf(fixture("schema-edge.mdb"));
+    const QByteArray stored(reinterpret_cast<const char*>(QStringLiteral("Customers").utf16()), 18);
+    const qsizetype at = bytes.indexOf(stored);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(at / 4096, 14) << "the entry in MSysObjects' data page";
+    bytes.replace(at, 18, QByteArray(reinterpret_cast<const char*>(QStringLiteral("sqlite_ab").utf16()), 18));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sqlite-name.mdb");
+    writeBytes(path, bytes);
+
+    Connection c;
+    c.open(path);
+    EXPECT_EQ(rowsOf(c, "select * from sqlite_ab"), 8);
+    auto r = c.execute(
+        "select sqlite_ab.name, o.amount from sqlite_ab inner join Orders o on o.customer_id = sqlite_ab.id "
+        "where sqlite_ab.id = 1 order by o.id");
+    ASSERT_EQ(r->rowCount(), 2);
+    EXPECT_EQ(r->editText(0, 0), QStringLiteral("Alice Zhang"));
+    EXPECT_EQ(r->field(0).fieldName, QStringLiteral("name"));
+    EXPECT_EQ(r->field(0).def.dataType, FieldType::ftWideString) << "the column's own definition";
+    EXPECT_EQ(c.getFieldNames("sqlite_ab").size(), 4);
+    // SQLite's own tables stay out of reach of statements.
+    EXPECT_NE(messageOf([&] { c.execute("select * from sqlite_master"); }).find("找不到输入表或查询"),
+              std::string::npos);
+    EXPECT_EQ(rowsOf(c, "select * from Orders"), 12);
+}
+
+} // namespace
