@@ -2,3 +2,8 @@
 add_executable(sorvane-query ${CMAKE_CURRENT_LIST_DIR}/query/QueryMain.cpp)
 target_link_libraries(sorvane-query PRIVATE sorvane_app sorvane_statement)
 add_dependencies(sorvane-query sorvane-mdbreader)
+# The app tests run the tool to see its damage warning (they skip that test
+# in builds without the benchmarks).
+if(TARGET app_tests)
+  add_dependencies(app_tests sorvane-query)
+endif()

@@ -63,10 +63,13 @@ TEST(DamageWarning, QueryWindowShowsTheRowsAndAWarningBox)
 
 TEST(DamageWarning, CommandLineToolPrintsItAndExitsWithThree)
 {
+    const QString tool = sorvane::test::binDir() + QStringLiteral("/sorvane-query");
+    if (!QFile::exists(tool))
+        GTEST_SKIP() << "built without the benchmarks, so without sorvane-query";
     QTemporaryDir dir;
     const QString path = damagedCopy(dir);
     QProcess p;
-    p.start(sorvane::test::binDir() + QStringLiteral("/sorvane-query"),
+    p.start(tool,
             {QStringLiteral("--count"), path, QStringLiteral("select * from Orders")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 3);
