@@ -254,10 +254,21 @@ bool TmainForm::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        if (placing_ && !placed_)
-            // Long enough for any window manager to have framed the window;
-            // after that a move is the user's.
-            QTimer::singleShot(2000, this, [this] { placing_ = false; });
+        if (placing_ && !frameWatch_) {
+            // The window manager frames the window some moments after it is
+            // shown and tells its borders without moving the window, so they
+            // are looked at for a while; after that a move is the user's.
+            frameWatch_ = new QTimer(this);
+            frameWatch_->setInterval(50);
+            connect(frameWatch_, &QTimer::timeout, this, [this, ticks = 0]() mutable {
+                keepDesignedFrame();
+                if (++ticks >= 40) {
+                    placing_ = false;
+                    frameWatch_->stop();
+                }
+            });
+            frameWatch_->start();
+        }
         [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:

@@ -18,6 +18,7 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class QTimer;
 class QTreeWidget;
 class TConnectionInfo;
 namespace sorvane::dialogs {
@@ -144,8 +145,10 @@ private:
     void wireCommands();
     void keepDesignedFrame();
     // The window manager tells the borders it draws only after the window is
-    // shown; until it has, the frame is placed again whenever they change.
+    // shown; for the first two seconds the frame is placed again whenever
+    // they change.
     bool placing_ = true;
+    QTimer* frameWatch_ = nullptr;
     bool placed_ = false;
     QMargins placedBorders_;
     sorvane::dialogs::Dialogs& dialogs_;
