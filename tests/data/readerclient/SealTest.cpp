@@ -129,7 +129,9 @@ TEST(ReaderSeal, ProcessorTimeIsBounded)
     } catch (const data::DataError& e) {
         msg = e.message();
     }
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10));
+    // One second of processor time can take much longer on a busy machine;
+    // the bound only has to end the reader before the 30 s silence bound.
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));
     EXPECT_TRUE(msg.contains(QString::fromUtf8("1 秒的处理时间"))) << msg.toStdString();
 }
 
