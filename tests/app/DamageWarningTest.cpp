@@ -69,8 +69,7 @@ TEST(DamageWarning, CommandLineToolPrintsItAndExitsWithThree)
     QTemporaryDir dir;
     const QString path = damagedCopy(dir);
     QProcess p;
-    p.start(tool,
-            {QStringLiteral("--count"), path, QStringLiteral("select * from Orders")});
+    p.start(tool, {QStringLiteral("--count"), path, QStringLiteral("select * from Orders")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 3);
     EXPECT_EQ(p.readAllStandardOutput(), QByteArray("12 rows\n"));
