@@ -7,6 +7,7 @@
 #include "jetfile/RowCodec.h"
 #include "jetfile/Rows.h"
 #include "jetfile/UsageMap.h"
+#include "jetfile/schema/SchemaApply.h"
 
 #include <algorithm>
 #include <map>
@@ -419,8 +420,10 @@ Value normalised(const Column& c, const Value& v)
 
 ChangeResult applyChanges(PageStore& store, int codePage, const ChangeSet& changes, IndexUpkeep& indexes)
 {
-    const std::map<std::string, std::uint32_t> tables = catalogTables(store, codePage);
     ChangeResult result;
+    // The schema first: SELECT ... INTO fills the table it creates.
+    result.schema = schema::applySchema(store, codePage, changes.schema, indexes);
+    const std::map<std::string, std::uint32_t> tables = catalogTables(store, codePage);
     std::set<std::string> seen;
     for (const TableChanges& ch : changes.tables) {
         if (!seen.insert(ch.table).second)
@@ -436,10 +439,12 @@ ChangeResult applyChanges(PageStore& store, int codePage, const ChangeSet& chang
     return result;
 }
 
-void verifyChanges(PageStore& store, int codePage, const ChangeResult& result, IndexUpkeep& indexes)
+namespace {
+
+void verifyTables(PageStore& store, int codePage, const std::vector<TableResult>& results, IndexUpkeep& indexes)
 {
     const std::map<std::string, std::uint32_t> tables = catalogTables(store, codePage);
-    for (const TableResult& r : result.tables) {
+    for (const TableResult& r : results) {
         const auto it = tables.find(r.table);
         if (it == tables.end())
             throw Damaged("changed table not found again");
@@ -453,8 +458,11 @@ void verifyChanges(PageStore& store, int codePage, const ChangeResult& result, I
             ++live;
             codec.decode(row);
         });
-        if (live != def.rowCount)
-            throw Damaged("rows found differ from the row count");
+        // Access keeps the counts of its system tables loosely (MSysACEs of
+        // its own files counts fewer rows than it holds); the writer moves
+        // them by what it changed, and only user tables must agree.
+        if (live != def.rowCount && def.tableType != 0x53)
+            throw Damaged("rows found in " + r.table + " differ from its row count");
         UsageMap(store, def.freeSpacePages).pages(false);
         auto check = [&](const RowUpdate& u) {
             const std::optional<RowPlace> place = locateRow(store, def, u.where);
@@ -475,6 +483,15 @@ void verifyChanges(PageStore& store, int codePage, const ChangeResult& result, I
         if (std::unique_ptr<TableIndexes> idx = indexes.open(store, def, [](std::uint32_t) {}))
             idx->verify(store);
     }
+}
+
+} // namespace
+
+void verifyChanges(PageStore& store, int codePage, const ChangeResult& result, IndexUpkeep& indexes)
+{
+    verifyTables(store, codePage, result.schema.rows, indexes);
+    schema::verifySchema(store, codePage, result.schema, indexes);
+    verifyTables(store, codePage, result.tables, indexes);
 }
 
 } // namespace sorvane::jetfile

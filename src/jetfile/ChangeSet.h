@@ -3,6 +3,7 @@
 // as stored in the catalogue; rows are full rows in catalogue column order
 // (ascending column number, as the reader delivers them).
 #include "jetfile/RowPointer.h"
+#include "jetfile/schema/SchemaChange.h"
 #include "wire/Wire.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ struct TableChanges {
 
 struct ChangeSet {
     std::vector<TableChanges> tables;
+    // A change of the schema (at most one), made before the tables' rows in
+    // the same commit: SELECT ... INTO creates its table here and fills it
+    // through tables.
+    std::vector<schema::SchemaChange> schema;
 };
 
 struct TableResult {
@@ -42,8 +47,20 @@ struct TableResult {
     std::uint32_t autoNumber = 0; // the last autonumber handed out
 };
 
+// What a schema change did, for the verification of the written copy: the
+// rows it changed in system tables (and rows of a user table it wrote
+// again), the tables it made or changed, which are read back whole, the
+// tables it dropped and the pages it gave back.
+struct SchemaResult {
+    std::vector<TableResult> rows;
+    std::vector<std::string> changedTables;
+    std::vector<std::string> droppedTables;
+    std::vector<std::uint32_t> freedPages;
+};
+
 struct ChangeResult {
     std::vector<TableResult> tables;
+    SchemaResult schema;
     std::uint64_t rowsAffected() const
     {
         std::uint64_t n = 0;

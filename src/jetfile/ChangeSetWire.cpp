@@ -145,12 +145,121 @@ bool nextRecord(const std::string& buf, std::size_t& pos, Tag& tag, std::string_
     if (buf.size() - pos - 5 < n)
         return false;
     const char t = buf[pos];
-    if (t != 'T' && t != 'R' && t != 'P' && t != 'Z' && t != 'E')
+    if (t != 'S' && t != 'T' && t != 'R' && t != 'P' && t != 'Z' && t != 'E')
         throw FormatError("unknown record");
     tag = Tag(t);
     payload = std::string_view(buf).substr(pos + 5, n);
     pos += 5 + n;
     return true;
+}
+
+std::string encodeSchema(const schema::SchemaChange& c)
+{
+    std::string o;
+    o.push_back(char(c.op));
+    str(o, c.table);
+    u32(o, std::uint32_t(c.columns.size()));
+    for (const schema::ColumnDesign& d : c.columns) {
+        str(o, d.name);
+        u32(o, std::uint32_t(d.type));
+        u32(o, std::uint32_t(d.size));
+        u32(o, std::uint32_t(d.precision));
+        u32(o, std::uint32_t(d.scale));
+        u32(o, std::uint32_t(d.seed));
+        o.push_back(char((d.autoNumber ? 1 : 0) | (d.required ? 2 : 0) | (d.compressed ? 4 : 0)));
+        str(o, d.defaultValue);
+    }
+    u32(o, std::uint32_t(c.indexes.size()));
+    for (const schema::IndexDesign& d : c.indexes) {
+        str(o, d.name);
+        u32(o, std::uint32_t(d.columns.size()));
+        for (const auto& [name, ascending] : d.columns) {
+            str(o, name);
+            o.push_back(char(ascending ? 1 : 0));
+        }
+        o.push_back(char((d.primaryKey ? 1 : 0) | (d.unique ? 2 : 0) | (d.ignoreNulls ? 4 : 0) | (d.required ? 8 : 0)));
+    }
+    u32(o, std::uint32_t(c.foreignKeys.size()));
+    for (const schema::ForeignKeyDesign& d : c.foreignKeys) {
+        str(o, d.name);
+        u32(o, std::uint32_t(d.columns.size()));
+        for (const std::string& n : d.columns)
+            str(o, n);
+        str(o, d.referencedTable);
+        u32(o, std::uint32_t(d.referencedColumns.size()));
+        for (const std::string& n : d.referencedColumns)
+            str(o, n);
+        o.push_back(char((d.cascadeUpdates ? 1 : 0) | (d.cascadeDeletes ? 2 : 0) | (d.deleteSetsNull ? 4 : 0)));
+    }
+    str(o, c.name);
+    std::uint64_t bits;
+    std::memcpy(&bits, &c.now, 8);
+    u64(o, bits);
+    return o;
+}
+
+schema::SchemaChange decodeSchema(std::string_view payload)
+{
+    Reader r{payload};
+    schema::SchemaChange c;
+    r.need(1);
+    const std::uint8_t op = std::uint8_t(r.s[r.at++]);
+    if (op < 1 || op > std::uint8_t(schema::SchemaOp::DropConstraint))
+        throw FormatError("unknown schema change");
+    c.op = schema::SchemaOp(op);
+    auto byte = [&r] {
+        r.need(1);
+        return std::uint8_t(r.s[r.at++]);
+    };
+    c.table = r.str();
+    c.columns.resize(r.count(25));
+    for (schema::ColumnDesign& d : c.columns) {
+        d.name = r.str();
+        d.type = int(r.u32());
+        d.size = int(r.u32());
+        d.precision = int(r.u32());
+        d.scale = int(r.u32());
+        d.seed = std::int32_t(r.u32());
+        const std::uint8_t flags = byte();
+        d.autoNumber = flags & 1;
+        d.required = flags & 2;
+        d.compressed = flags & 4;
+        d.defaultValue = r.str();
+    }
+    c.indexes.resize(r.count(9));
+    for (schema::IndexDesign& d : c.indexes) {
+        d.name = r.str();
+        d.columns.resize(r.count(5));
+        for (auto& [name, ascending] : d.columns) {
+            name = r.str();
+            ascending = byte() != 0;
+        }
+        const std::uint8_t flags = byte();
+        d.primaryKey = flags & 1;
+        d.unique = flags & 2;
+        d.ignoreNulls = flags & 4;
+        d.required = flags & 8;
+    }
+    c.foreignKeys.resize(r.count(17));
+    for (schema::ForeignKeyDesign& d : c.foreignKeys) {
+        d.name = r.str();
+        d.columns.resize(r.count(4));
+        for (std::string& n : d.columns)
+            n = r.str();
+        d.referencedTable = r.str();
+        d.referencedColumns.resize(r.count(4));
+        for (std::string& n : d.referencedColumns)
+            n = r.str();
+        const std::uint8_t flags = byte();
+        d.cascadeUpdates = flags & 1;
+        d.cascadeDeletes = flags & 2;
+        d.deleteSetsNull = flags & 4;
+    }
+    c.name = r.str();
+    const std::uint64_t bits = r.u64();
+    std::memcpy(&c.now, &bits, 8);
+    r.end();
+    return c;
 }
 
 std::string encodeTable(const TableChanges& t)

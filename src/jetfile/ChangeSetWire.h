@@ -2,7 +2,8 @@
 // Change sets and their results on the pipes between the program and its
 // writer process, as records of the framed style the reader uses:
 //   tag (1 byte) | payload length (4 bytes, little endian) | payload.
-// Program to writer: one 'T' record per table, then 'Z'. Writer to program:
+// Program to writer: an 'S' record per schema change, one 'T' record per
+// table, then 'Z'. Writer to program:
 // one 'R' per table, 'P' once the changed copy is written and verified (it
 // is renamed over the original next), 'Z' once it is in place, or 'E'.
 #include "jetfile/ChangeSet.h"
@@ -14,7 +15,7 @@
 
 namespace sorvane::jetfile::changewire {
 
-enum class Tag : std::uint8_t { Table = 'T', Result = 'R', Prepared = 'P', End = 'Z', Error = 'E' };
+enum class Tag : std::uint8_t { Schema = 'S', Table = 'T', Result = 'R', Prepared = 'P', End = 'Z', Error = 'E' };
 
 enum class ErrorCode : std::uint8_t {
     Damaged = 1, // a structure of the file does not parse
@@ -39,6 +40,8 @@ void appendRecord(std::string& out, Tag tag, std::string_view payload);
 // more bytes are needed.
 bool nextRecord(const std::string& buf, std::size_t& pos, Tag& tag, std::string_view& payload);
 
+std::string encodeSchema(const schema::SchemaChange& c);
+schema::SchemaChange decodeSchema(std::string_view payload);
 std::string encodeTable(const TableChanges& t);
 TableChanges decodeTable(std::string_view payload);
 std::string encodeResult(const TableResult& r);

@@ -64,9 +64,12 @@ jetfile::ChangeSet readChangeSet()
         while (cw::nextRecord(buf, pos, tag, payload)) {
             if (tag == cw::Tag::End)
                 return cs;
-            if (tag != cw::Tag::Table)
+            if (tag == cw::Tag::Schema)
+                cs.schema.push_back(cw::decodeSchema(payload));
+            else if (tag == cw::Tag::Table)
+                cs.tables.push_back(cw::decodeTable(payload));
+            else
                 throw cw::FormatError("unexpected record");
-            cs.tables.push_back(cw::decodeTable(payload));
         }
         const ssize_t n = ::read(0, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)

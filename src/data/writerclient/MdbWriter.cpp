@@ -170,6 +170,8 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     }
 
     std::string request;
+    for (const jetfile::schema::SchemaChange& c : changes.schema)
+        cw::appendRecord(request, cw::Tag::Schema, cw::encodeSchema(c));
     for (const jetfile::TableChanges& t : changes.tables)
         cw::appendRecord(request, cw::Tag::Table, cw::encodeTable(t));
     cw::appendRecord(request, cw::Tag::End, {});
