@@ -200,6 +200,13 @@ void redefineColumn(Definition& def, int number, const ColumnDesign& d, const Fi
         c->setVarIndex(def.varColumns());
         def.setVarColumns(def.varColumns() + 1);
     }
+    // A row's column count less its variable slots is what readers take as
+    // its number of fixed columns: the old place counts as a column dropped.
+    int fixedColumns = 0;
+    for (const ColumnBlock& b : def.columns)
+        fixedColumns += b.fixed();
+    if (def.maxColumns() < def.varColumns() + fixedColumns)
+        def.setMaxColumns(def.varColumns() + fixedColumns);
 }
 
 std::uint8_t indexFlags(const IndexDesign& d, const Format& f)

@@ -57,7 +57,7 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
 inline QStringList exported(const QString& path, const std::string& table)
 {
     return run("mdb-export",
-               {"-H", "-d", "|", "-Q", "-R", "<row-end>\n", "-D", "%Y-%m-%d %H:%M:%S", "-b", "hex", path,
+               {"-H", "-d", "|", "-Q", "-R", "<row-end>\n", "-T", "%Y-%m-%d %H:%M:%S", "-b", "hex", path,
                 QString::fromStdString(table)})
         .split("<row-end>\n", Qt::SkipEmptyParts);
 }
