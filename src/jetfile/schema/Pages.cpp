@@ -2,7 +2,6 @@
 
 #include "jetfile/DataPage.h"
 #include "jetfile/UsageMap.h"
-#include "jetfile/index/IndexPage.h"
 
 #include <map>
 
@@ -48,16 +47,6 @@ RowPointer MapRows::add(std::uint32_t startPage)
         initDataPage(store_.writablePage(page_), f, 0, false);
     }
     throw Damaged("a usage map does not fit an empty page");
-}
-
-std::uint32_t newIndexRoot(PageStore& store, std::uint32_t tablePage)
-{
-    const std::uint32_t page = store.allocatePage();
-    index::IndexPage leaf;
-    leaf.leaf = true;
-    leaf.tablePage = tablePage;
-    index::writeIndexPage(store.writablePage(page), leaf, store.format());
-    return page;
 }
 
 std::vector<std::uint32_t> pagesInMap(PageStore& store, RowPointer map) { return UsageMap(store, map).pages(); }

@@ -1,7 +1,7 @@
 #pragma once
 // Pages a schema change makes and gives back: the rows that hold a table's
-// usage maps (Access keeps them together on a data page of no table), the
-// empty leaf an index starts as, and the pages of a map when it goes.
+// usage maps (Access keeps them together on a data page of no table) and
+// the pages of a map when it goes.
 #include "jetfile/PageStore.h"
 #include "jetfile/RowPointer.h"
 
@@ -23,10 +23,6 @@ private:
     PageStore& store_;
     std::uint32_t page_;
 };
-
-// A new index's root: an empty leaf page of the table. The caller records
-// it in the index's usage map.
-std::uint32_t newIndexRoot(PageStore& store, std::uint32_t tablePage);
 
 // Every page a usage map names, and the map pages (type 5) of a reference
 // map; both ascending.

@@ -96,6 +96,8 @@ private:
                                                      const std::vector<std::pair<std::string, bool>>& cols,
                                                      bool forIndex) const;
     RowPointer newMap(OpenTable& t);
+    std::uint32_t emptyIndex(std::uint32_t tablePage, RowPointer map);
+    index::IndexPageHooks hooksFor(RowPointer map);
     void removeLogical(std::uint32_t page, std::size_t position);
     void removeRealIfUnused(OpenTable& t, int real);
     void fillIndex(std::uint32_t page, int real);
@@ -538,6 +540,20 @@ RowPointer Applier::newMap(OpenTable& t)
     return it->second.add(t.page);
 }
 
+index::IndexPageHooks Applier::hooksFor(RowPointer map)
+{
+    // Index pages are listed in the index's own usage map, as Access keeps them.
+    index::IndexPageHooks hooks;
+    hooks.added = [this, map](std::uint32_t p) { UsageMap(store_, map).add(p); };
+    hooks.released = [this, map](std::uint32_t p) { UsageMap(store_, map).remove(p); };
+    return hooks;
+}
+
+std::uint32_t Applier::emptyIndex(std::uint32_t tablePage, RowPointer map)
+{
+    return index::createEmptyIndex(store_, tablePage, hooksFor(map));
+}
+
 int Applier::addIndex(OpenTable& t, IndexDesign d)
 {
     const std::vector<std::pair<int, bool>> cols = resolveColumns(t, d.columns, true);
@@ -563,10 +579,8 @@ int Applier::addIndex(OpenTable& t, IndexDesign d)
     real.setColumns(cols);
     real.setFlags(indexFlags(d, f_));
     const RowPointer map = newMap(t);
-    const std::uint32_t root = newIndexRoot(store_, t.page);
-    UsageMap(store_, map).add(root);
     real.setUsageMap(map.field());
-    real.setRootPage(root);
+    real.setRootPage(emptyIndex(t.page, map));
     t.def.realIndexes.push_back(std::move(real));
     const int realAt = int(t.def.realIndexes.size()) - 1;
 
@@ -661,12 +675,8 @@ void Applier::fillIndex(std::uint32_t page, int real)
     td.name = t.name;
     const index::IndexSections s = index::readIndexSections(td, f_, cp_);
     const index::RealIndex& r = s.real.at(std::size_t(real));
-    const RowPointer map = RowPointer::fromField(r.usageMap);
-    index::IndexPageHooks hooks;
-    hooks.added = [this, map](std::uint32_t p) { UsageMap(store_, map).add(p); };
-    hooks.released = [this, map](std::uint32_t p) { UsageMap(store_, map).remove(p); };
-    index::IndexTree tree(store_, r, index::keyColumnsOf(td, r, f_), page, std::move(hooks), td.name,
-                          index::displayName(s, real));
+    index::IndexTree tree(store_, r, index::keyColumnsOf(td, r, f_), page, hooksFor(RowPointer::fromField(r.usageMap)),
+                          td.name, index::displayName(s, real));
     const std::vector<std::size_t> positions = index::valuePositions(td, r);
     RowCodec codec(store_, td, cp_);
     std::vector<std::pair<RowPointer, std::vector<Value>>> entries;
@@ -841,10 +851,8 @@ void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now
         r.setColumns(cols);
         r.setFlags(f_.jetVersion >= 4 ? 0x80 : 0);
         const RowPointer map = newMap(t);
-        const std::uint32_t root = newIndexRoot(store_, t.page);
-        UsageMap(store_, map).add(root);
         r.setUsageMap(map.field());
-        r.setRootPage(root);
+        r.setRootPage(emptyIndex(t.page, map));
         t.def.realIndexes.push_back(std::move(r));
         real = int(t.def.realIndexes.size()) - 1;
         if (t.hasRows)
