@@ -131,6 +131,7 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     std::vector<std::string> args = {exe.toStdString(), std::to_string(limits_.memoryBytes),
                                      QFile::encodeName(path).toStdString(), tempName.toStdString()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

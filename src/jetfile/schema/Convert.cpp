@@ -208,65 +208,104 @@ std::optional<Value> toText(const Value& v, const ColumnDesign& to)
     return make(Kind::Text, 0, 0, s);
 }
 
+std::optional<Value> toBool(const Value& v)
+{
+    if (v.kind == Kind::Bool)
+        return v;
+    const std::optional<double> d = number(v);
+    if (!d)
+        return std::nullopt;
+    return make(Kind::Bool, *d != 0);
+}
+
+bool blankText(const Value& v) { return v.kind == Kind::Text && trimmed(v.bytes).empty(); }
+
+std::optional<Value> toCurrency(const Value& v)
+{
+    if (v.kind == Kind::Currency)
+        return v;
+    if (v.kind == Kind::Int || v.kind == Kind::Bool) {
+        const std::int64_t i = v.kind == Kind::Bool ? (v.i ? -1 : 0) : v.i;
+        if (i > 922337203685477 || i < -922337203685477)
+            return std::nullopt;
+        return make(Kind::Currency, i * 10000);
+    }
+    if (blankText(v))
+        return make(Kind::Null);
+    const std::optional<double> d = number(v);
+    if (!d || std::fabs(*d) >= 922337203685477.0)
+        return std::nullopt;
+    return make(Kind::Currency, std::int64_t(std::nearbyint(*d * 10000.0)));
+}
+
+std::optional<Value> toReal(const Value& v, bool single)
+{
+    if (blankText(v))
+        return make(Kind::Null);
+    const std::optional<double> d = number(v);
+    if (!d)
+        return std::nullopt;
+    if (single && std::fabs(*d) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return make(single ? Kind::Single : Kind::Double, 0, single ? double(float(*d)) : *d);
+}
+
+std::optional<Value> toDate(const Value& v)
+{
+    if (blankText(v))
+        return make(Kind::Null);
+    std::optional<double> d;
+    if (v.kind == Kind::Text)
+        d = parseDate(v.bytes);
+    else if (v.kind != Kind::Bool)
+        d = number(v);
+    if (!d || *d < -657434.0 || *d >= 2958466.0)
+        return std::nullopt;
+    return make(Kind::DateTime, 0, *d);
+}
+
+std::optional<Value> toNumeric(const Value& v)
+{
+    switch (v.kind) {
+    case Kind::Decimal: return v;
+    case Kind::Int: return make(Kind::Decimal, 0, 0, std::to_string(v.i));
+    case Kind::Bool: return make(Kind::Decimal, 0, 0, v.i ? "-1" : "0");
+    case Kind::Currency: return make(Kind::Decimal, 0, 0, currencyText(v.i));
+    case Kind::Text:
+        if (blankText(v))
+            return make(Kind::Null);
+        if (!parseNumber(v.bytes))
+            return std::nullopt;
+        return make(Kind::Decimal, 0, 0, trimmed(v.bytes));
+    case Kind::Single:
+    case Kind::Double: {
+        if (!std::isfinite(v.d))
+            return std::nullopt;
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::fixed);
+        return make(Kind::Decimal, 0, 0, std::string(buf, r.ptr));
+    }
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<Value> convertValue(const Value& v, const ColumnDesign& to)
 {
     if (v.kind == Kind::Null)
         return v;
+    const std::size_t binarySize = std::size_t(to.size == 0 ? 255 : to.size);
     switch (to.type) {
-    case coltype::Bool: {
-        if (v.kind == Kind::Bool)
-            return v;
-        const std::optional<double> d = number(v);
-        if (!d)
-            return std::nullopt;
-        return make(Kind::Bool, *d != 0);
-    }
+    case coltype::Bool: return toBool(v);
     case coltype::Byte: return toInteger(v, 0, 255);
     case coltype::Int: return toInteger(v, -32768, 32767);
     case coltype::Long:
         return toInteger(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-    case coltype::Currency: {
-        if (v.kind == Kind::Currency)
-            return v;
-        if (v.kind == Kind::Int || v.kind == Kind::Bool) {
-            const std::int64_t i = v.kind == Kind::Bool ? (v.i ? -1 : 0) : v.i;
-            if (i > 922337203685477 || i < -922337203685477)
-                return std::nullopt;
-            return make(Kind::Currency, i * 10000);
-        }
-        if (v.kind == Kind::Text && trimmed(v.bytes).empty())
-            return make(Kind::Null);
-        const std::optional<double> d = number(v);
-        if (!d || std::fabs(*d) >= 922337203685477.0)
-            return std::nullopt;
-        return make(Kind::Currency, std::int64_t(std::nearbyint(*d * 10000.0)));
-    }
+    case coltype::Currency: return toCurrency(v);
     case coltype::Single:
-    case coltype::Double: {
-        if (v.kind == Kind::Text && trimmed(v.bytes).empty())
-            return make(Kind::Null);
-        const std::optional<double> d = number(v);
-        if (!d)
-            return std::nullopt;
-        if (to.type == coltype::Single && std::fabs(*d) > double(std::numeric_limits<float>::max()))
-            return std::nullopt;
-        return make(to.type == coltype::Single ? Kind::Single : Kind::Double, 0,
-                    to.type == coltype::Single ? double(float(*d)) : *d);
-    }
-    case coltype::DateTime: {
-        std::optional<double> d;
-        if (v.kind == Kind::Text)
-            d = trimmed(v.bytes).empty() ? std::optional<double>() : parseDate(v.bytes);
-        else if (v.kind != Kind::Bool)
-            d = number(v);
-        if (v.kind == Kind::Text && trimmed(v.bytes).empty())
-            return make(Kind::Null);
-        if (!d || *d < -657434.0 || *d >= 2958466.0)
-            return std::nullopt;
-        return make(Kind::DateTime, 0, *d);
-    }
+    case coltype::Double: return toReal(v, to.type == coltype::Single);
+    case coltype::DateTime: return toDate(v);
     case coltype::Text:
     case coltype::Memo: return toText(v, to);
     case coltype::Guid:
@@ -274,38 +313,14 @@ std::optional<Value> convertValue(const Value& v, const ColumnDesign& to)
             return make(Kind::Guid, 0, 0, trimmed(v.bytes));
         return std::nullopt;
     case coltype::Binary:
-        if (v.kind != Kind::Binary || v.bytes.size() > std::size_t(to.size == 0 ? 255 : to.size))
+        if (v.kind != Kind::Binary || v.bytes.size() > binarySize)
             return std::nullopt;
         return v;
     case coltype::Ole:
         if (v.kind != Kind::Binary)
             return std::nullopt;
         return v;
-    case coltype::Numeric: {
-        if (v.kind == Kind::Decimal)
-            return v;
-        if (v.kind == Kind::Int)
-            return make(Kind::Decimal, 0, 0, std::to_string(v.i));
-        if (v.kind == Kind::Bool)
-            return make(Kind::Decimal, 0, 0, v.i ? "-1" : "0");
-        if (v.kind == Kind::Currency)
-            return make(Kind::Decimal, 0, 0, currencyText(v.i));
-        if (v.kind == Kind::Text) {
-            if (trimmed(v.bytes).empty())
-                return make(Kind::Null);
-            if (!parseNumber(v.bytes))
-                return std::nullopt;
-            return make(Kind::Decimal, 0, 0, trimmed(v.bytes));
-        }
-        if (v.kind == Kind::Single || v.kind == Kind::Double) {
-            if (!std::isfinite(v.d))
-                return std::nullopt;
-            char buf[400];
-            const auto r = std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::fixed);
-            return make(Kind::Decimal, 0, 0, std::string(buf, r.ptr));
-        }
-        return std::nullopt;
-    }
+    case coltype::Numeric: return toNumeric(v);
     default: return std::nullopt;
     }
 }

@@ -146,13 +146,14 @@ void checkName(const std::string& name, const std::string& what)
         throw Refused(what + "不是有效的文本");
     if (cps.empty())
         throw Refused(what + "不能为空");
+    const std::string named = what + "“" + name + "”";
     if (cps.size() > 64)
-        throw Refused(what + "“" + name + "”超过 64 个字符");
+        throw Refused(named + "超过 64 个字符");
     if (cps.front() == U' ')
-        throw Refused(what + "“" + name + "”不能以空格开头");
+        throw Refused(named + "不能以空格开头");
     for (char32_t c : cps)
         if (c < 0x20 || c == U'.' || c == U'!' || c == U'`' || c == U'[' || c == U']')
-            throw Refused(what + "“" + name + "”含有名称中不允许的字符（. ! ` [ ] 或控制字符）");
+            throw Refused(named + "含有名称中不允许的字符（. ! ` [ ] 或控制字符）");
 }
 
 int addColumn(Definition& def, const ColumnDesign& d, const FileTraits& t)

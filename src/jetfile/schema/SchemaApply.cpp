@@ -103,6 +103,16 @@ private:
     void fillIndex(std::uint32_t page, int real);
 
     // Relationships
+    struct Referenced {
+        OpenTable* table = nullptr;
+        std::vector<std::pair<int, bool>> columns;
+        int realIndex = 0; // its unique index on them
+    };
+    Referenced referencedSide(OpenTable& t, const ForeignKeyDesign& fk);
+    std::string relationshipName(const OpenTable& t, const OpenTable& ref, const std::string& wanted) const;
+    void checkReferences(OpenTable& t, const std::vector<std::pair<int, bool>>& cols, const Referenced& ref,
+                         const std::string& name);
+    int realIndexOn(OpenTable& t, const std::vector<std::pair<int, bool>>& cols, bool& unique);
     void addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now);
     void removeRelationship(const std::string& name, const std::string& droppedTable);
     std::vector<const wire::Row*> relationshipRows(const std::string& name) const;
@@ -259,7 +269,8 @@ void Applier::dropTable(const SchemaChange& c)
                       referencedAt = sys_.relationships.at("szReferencedObject"),
                       grbitAt = sys_.relationships.at("grbit");
     std::vector<std::string> relations;
-    for (const auto& [where, row] : sys_.relationships.rows) {
+    for (const auto& entry : sys_.relationships.rows) {
+        const wire::Row& row = entry.second;
         const bool refers = sameName(row[objectAt].bytes, o.name);
         const bool referred = sameName(row[referencedAt].bytes, o.name);
         if (!refers && !referred)
@@ -703,52 +714,141 @@ std::vector<const wire::Row*> Applier::relationshipRows(const std::string& name)
     return out;
 }
 
-void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now)
+Applier::Referenced Applier::referencedSide(OpenTable& t, const ForeignKeyDesign& fk)
 {
-    OpenTable* ref = nullptr;
-    if (sameName(fk.referencedTable, t.name))
-        ref = &t;
-    else
-        ref = &openNamed(fk.referencedTable);
-    std::vector<std::pair<std::string, bool>> named;
-    for (const std::string& c : fk.columns)
-        named.push_back({c, true});
-    const std::vector<std::pair<int, bool>> cols = resolveColumns(t, named, false);
-
-    // The referenced side: its primary key, or a unique index on the columns named.
+    Referenced r;
+    r.table = sameName(fk.referencedTable, t.name) ? &t : &openNamed(fk.referencedTable);
+    const Definition& def = r.table->def;
     const LogicalIndexBlock* target = nullptr;
-    std::vector<std::pair<int, bool>> refCols;
     if (fk.referencedColumns.empty()) {
-        for (const LogicalIndexBlock& l : ref->def.logicalIndexes)
+        for (const LogicalIndexBlock& l : def.logicalIndexes)
             if (l.indexType() == kPrimaryKey)
                 target = &l;
         if (!target)
-            throw Refused("被引用的表" + quoted(ref->name) + "没有主键，请写出被引用的字段");
-        refCols = ref->def.realIndexes[std::size_t(target->realIndex())].columns();
+            throw Refused("被引用的表" + quoted(r.table->name) + "没有主键，请写出被引用的字段");
+        r.columns = def.realIndexes[std::size_t(target->realIndex())].columns();
     } else {
-        std::vector<std::pair<std::string, bool>> refNamed;
+        std::vector<std::pair<std::string, bool>> named;
         for (const std::string& c : fk.referencedColumns)
-            refNamed.push_back({c, true});
-        refCols = resolveColumns(*ref, refNamed, false);
-        for (const LogicalIndexBlock& l : ref->def.logicalIndexes) {
-            const RealIndexBlock& r = ref->def.realIndexes[std::size_t(l.realIndex())];
-            if ((r.flags() & 0x01) && l.indexType() != kForeignKey && r.columns() == refCols)
+            named.emplace_back(c, true);
+        r.columns = resolveColumns(*r.table, named, false);
+        for (const LogicalIndexBlock& l : def.logicalIndexes) {
+            const RealIndexBlock& real = def.realIndexes[std::size_t(l.realIndex())];
+            if ((real.flags() & 0x01) && l.indexType() != kForeignKey && real.columns() == r.columns)
                 target = &l;
         }
         if (!target) {
             std::vector<std::string> names;
-            for (const auto& [n, a] : refCols)
-                names.push_back(ref->def.column(n)->name);
-            throw Refused("被引用的表" + quoted(ref->name) + "的字段（" + columnList(names)
+            for (const auto& [n, a] : r.columns)
+                names.push_back(def.column(n)->name);
+            throw Refused("被引用的表" + quoted(r.table->name) + "的字段（" + columnList(names)
                           + "）上没有主键或唯一索引，不能建立关系");
         }
     }
-    if (refCols.size() != cols.size())
+    r.realIndex = target->realIndex();
+    return r;
+}
+
+std::string Applier::relationshipName(const OpenTable& t, const OpenTable& ref, const std::string& wanted) const
+{
+    auto taken = [&](const std::string& n) {
+        if (sys_.relationship(n) || !relationshipRows(n).empty())
+            return true;
+        for (const OpenTable* x : {&t, &ref})
+            for (const LogicalIndexBlock& l : x->def.logicalIndexes)
+                if (sameName(l.name, n))
+                    return true;
+        return false;
+    };
+    if (!wanted.empty()) {
+        if (taken(wanted))
+            throw Refused("已存在名为" + quoted(wanted) + "的关系或索引");
+        return wanted;
+    }
+    // Access names a relationship after its two tables.
+    std::string name = ref.name + t.name;
+    for (int k = 1; taken(name); ++k)
+        name = ref.name + t.name + std::to_string(k);
+    return name;
+}
+
+void Applier::checkReferences(OpenTable& t, const std::vector<std::pair<int, bool>>& cols, const Referenced& ref,
+                              const std::string& name)
+{
+    // Both sides' values are compared as the referenced index keys them.
+    std::vector<index::KeyColumn> keyCols;
+    for (const auto& [n, a] : ref.columns) {
+        const ColumnBlock* b = ref.table->def.column(n);
+        keyCols.push_back({b->type(), true, {b->sortLcid(), f_.jetVersion == 3 ? std::uint8_t(0) : b->sortVersion()}});
+    }
+    auto keysOf = [&](OpenTable& x, const std::vector<std::pair<int, bool>>& which) {
+        TableDef td = readTableDef(store_, x.page, cp_);
+        td.name = x.name;
+        std::vector<std::size_t> at;
+        for (const auto& [n, a] : which)
+            for (std::size_t i = 0; i < td.columns.size(); ++i)
+                if (td.columns[i].number == n)
+                    at.push_back(i);
+        RowCodec codec(store_, td, cp_);
+        std::set<index::Key> keys;
+        walkRows(store_, td, [&](const RowPlace&, ConstBytes bytes) {
+            const wire::Row row = codec.decode(bytes);
+            std::vector<Value> values;
+            for (std::size_t i : at) {
+                if (row[i].kind == Kind::Null)
+                    return; // a row without its reference refers to nothing
+                values.push_back(row[i]);
+            }
+            index::EncodedKey k = index::encodeKey(keyCols, values, f_);
+            if (k.problem)
+                throw Refused("表" + quoted(x.name) + "中的值“"
+                              + valueText(values[std::size_t(std::max(k.problemColumn, 0))])
+                              + "”无法与被引用的表比较，不能建立关系" + quoted(name));
+            keys.insert(std::move(k.key));
+        });
+        return keys;
+    };
+    const std::set<index::Key> have = ref.table->hasRows ? keysOf(*ref.table, ref.columns) : std::set<index::Key>();
+    for (const index::Key& k : keysOf(t, cols))
+        if (!have.count(k))
+            throw Refused("表" + quoted(t.name) + "中已有记录在被引用的表" + quoted(ref.table->name)
+                          + "中找不到对应的记录，不能建立实施参照完整性的关系" + quoted(name));
+}
+
+int Applier::realIndexOn(OpenTable& t, const std::vector<std::pair<int, bool>>& cols, bool& unique)
+{
+    for (std::size_t i = 0; i < t.def.realIndexes.size(); ++i)
+        if (t.def.realIndexes[i].columns() == cols) {
+            unique = t.def.realIndexes[i].flags() & 0x01;
+            return int(i);
+        }
+    unique = false;
+    RealIndexBlock r = RealIndexBlock::blank(f_);
+    r.setColumns(cols);
+    r.setFlags(f_.jetVersion >= 4 ? 0x80 : 0);
+    const RowPointer map = newMap(t);
+    r.setUsageMap(map.field());
+    r.setRootPage(emptyIndex(t.page, map));
+    t.def.realIndexes.push_back(std::move(r));
+    const int real = int(t.def.realIndexes.size()) - 1;
+    if (t.hasRows)
+        fills_.emplace_back(t.page, real);
+    return real;
+}
+
+void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now)
+{
+    std::vector<std::pair<std::string, bool>> named;
+    for (const std::string& c : fk.columns)
+        named.emplace_back(c, true);
+    const std::vector<std::pair<int, bool>> cols = resolveColumns(t, named, false);
+    const Referenced ref = referencedSide(t, fk);
+    if (ref.columns.size() != cols.size())
         throw Refused("关系两边的字段个数不同");
     std::vector<std::string> columnNames, refNames;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         const ColumnBlock* a = t.def.column(cols[i].first);
-        const ColumnBlock* b = ref->def.column(refCols[i].first);
+        const ColumnBlock* b = ref.table->def.column(ref.columns[i].first);
         if (a->type() != b->type())
             throw Refused("字段" + quoted(a->name) + "（" + typeName(a->type()) + "）与被引用的字段" + quoted(b->name)
                           + "（" + typeName(b->type()) + "）的类型不同，不能建立关系");
@@ -757,87 +857,19 @@ void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now
     }
     if (fk.deleteSetsNull && fk.cascadeDeletes)
         throw Refused("ON DELETE 只能是 CASCADE 或 SET NULL 之一");
-
-    std::string name = fk.name;
-    auto taken = [&](const std::string& n) {
-        if (sys_.relationship(n) || !relationshipRows(n).empty())
-            return true;
-        for (const OpenTable* x : {&t, ref})
-            for (const LogicalIndexBlock& l : x->def.logicalIndexes)
-                if (sameName(l.name, n))
-                    return true;
-        return false;
-    };
-    if (name.empty()) {
-        name = ref->name + t.name;
-        for (int k = 1; taken(name); ++k)
-            name = ref->name + t.name + std::to_string(k);
-    } else if (taken(name)) {
-        throw Refused("已存在名为" + quoted(name) + "的关系或索引");
-    }
+    const std::string name = relationshipName(t, *ref.table, fk.name);
     checkName(name, "关系名");
     checkKeyText(name, "关系名", kObjects, "Name");
     checkKeyText(name, "关系名", kRelationships, "szRelationship");
     checkKeyText(t.name, "表名", kRelationships, "szObject");
-    checkKeyText(ref->name, "表名", kRelationships, "szReferencedObject");
+    checkKeyText(ref.table->name, "表名", kRelationships, "szReferencedObject");
+    if (t.hasRows)
+        checkReferences(t, cols, ref, name);
 
-    // Rows already in the table must find theirs in the referenced table.
-    if (t.hasRows) {
-        const index::KeyColumn text{coltype::Text, true, {traits_.sortLcid, traits_.sortVersion}};
-        std::vector<index::KeyColumn> keyCols;
-        for (const auto& [n, a] : refCols) {
-            const ColumnBlock* b = ref->def.column(n);
-            index::KeyColumn k = text;
-            k.type = b->type();
-            k.sort = {b->sortLcid(), b->sortVersion()};
-            if (f_.jetVersion == 3)
-                k.sort.version = 0;
-            keyCols.push_back(k);
-        }
-        auto keysOf = [&](OpenTable& x, const std::vector<std::pair<int, bool>>& which) {
-            TableDef td = readTableDef(store_, x.page, cp_);
-            td.name = x.name;
-            std::vector<std::size_t> at;
-            for (const auto& [n, a] : which)
-                for (std::size_t i = 0; i < td.columns.size(); ++i)
-                    if (td.columns[i].number == n)
-                        at.push_back(i);
-            RowCodec codec(store_, td, cp_);
-            std::set<index::Key> keys;
-            walkRows(store_, td, [&](const RowPlace&, ConstBytes bytes) {
-                const wire::Row row = codec.decode(bytes);
-                std::vector<Value> values;
-                bool anyNull = false;
-                for (std::size_t i : at) {
-                    values.push_back(row[i]);
-                    anyNull = anyNull || row[i].kind == Kind::Null;
-                }
-                if (anyNull)
-                    return;
-                index::EncodedKey k = index::encodeKey(keyCols, values, f_);
-                if (k.problem)
-                    throw Refused("表" + quoted(x.name) + "中的值“"
-                                  + valueText(values[std::size_t(std::max(k.problemColumn, 0))])
-                                  + "”无法与被引用的表比较，不能建立关系" + quoted(name));
-                keys.insert(std::move(k.key));
-            });
-            return keys;
-        };
-        const std::set<index::Key> have = ref->hasRows ? keysOf(*ref, refCols) : std::set<index::Key>();
-        for (const index::Key& k : keysOf(t, cols))
-            if (!have.count(k))
-                throw Refused("表" + quoted(t.name) + "中已有记录在被引用的表" + quoted(ref->name)
-                              + "中找不到对应的记录，不能建立实施参照完整性的关系" + quoted(name));
-    }
-
-    // This side: an index on the columns, shared with one that exists.
-    int real = -1;
+    // Each side gets a logical index of the relationship, each naming the
+    // other; this side's shares an index on the same columns if one exists.
     bool unique = false;
-    for (std::size_t i = 0; i < t.def.realIndexes.size(); ++i)
-        if (t.def.realIndexes[i].columns() == cols) {
-            real = int(i);
-            unique = t.def.realIndexes[i].flags() & 0x01;
-        }
+    const int real = realIndexOn(t, cols, unique);
     const std::uint8_t updates = fk.cascadeUpdates ? 1 : 0;
     const std::uint8_t deletes = fk.cascadeDeletes ? 1 : fk.deleteSetsNull ? 2 : 0;
     auto nextNumber = [](const Definition& d) {
@@ -846,50 +878,35 @@ void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now
             n = std::max(n, l.number() + 1);
         return n;
     };
-    if (real < 0) {
-        RealIndexBlock r = RealIndexBlock::blank(f_);
-        r.setColumns(cols);
-        r.setFlags(f_.jetVersion >= 4 ? 0x80 : 0);
-        const RowPointer map = newMap(t);
-        r.setUsageMap(map.field());
-        r.setRootPage(emptyIndex(t.page, map));
-        t.def.realIndexes.push_back(std::move(r));
-        real = int(t.def.realIndexes.size()) - 1;
-        if (t.hasRows)
-            fills_.push_back({t.page, real});
-    }
-    const int refReal = target->realIndex();
     LogicalIndexBlock mine = LogicalIndexBlock::blank(f_);
     mine.name = name;
     mine.setNumber(nextNumber(t.def));
     mine.setRealIndex(real);
     mine.setIndexType(kForeignKey);
-    t.def.logicalIndexes.push_back(mine);
     const int mineNumber = mine.number();
+    t.def.logicalIndexes.push_back(mine);
     LogicalIndexBlock theirs = LogicalIndexBlock::blank(f_);
-    theirs.setNumber(nextNumber(ref->def));
-    theirs.setRealIndex(refReal);
+    theirs.setNumber(nextNumber(ref.table->def));
+    theirs.setRealIndex(ref.realIndex);
     theirs.setIndexType(kForeignKey);
     // Access names the referenced side after its own number.
     theirs.name = std::string(".r") + char('A' + std::min(theirs.number(), 25));
     theirs.setRelation(kReferencedSide, mineNumber, t.page, updates, deletes);
     const int theirsNumber = theirs.number();
-    ref->def.logicalIndexes.push_back(theirs);
+    ref.table->def.logicalIndexes.push_back(theirs);
     for (LogicalIndexBlock& l : t.def.logicalIndexes)
-        if (l.number() == mineNumber && l.indexType() == kForeignKey && l.name == name)
-            l.setRelation(kReferencingSide, theirsNumber, ref->page, updates, deletes);
+        if (l.number() == mineNumber && l.indexType() == kForeignKey)
+            l.setRelation(kReferencingSide, theirsNumber, ref.table->page, updates, deletes);
     sortLogicalIndexes(t.def);
-    sortLogicalIndexes(ref->def);
+    sortLogicalIndexes(ref.table->def);
 
-    std::int64_t grbit = 0;
+    std::int64_t grbit = unique ? kOneToOne : 0;
     if (fk.cascadeUpdates)
         grbit |= kCascadeUpdates;
     if (fk.cascadeDeletes)
         grbit |= kCascadeDeletes;
     if (fk.deleteSetsNull)
         grbit |= kCascadeNull;
-    if (unique)
-        grbit |= kOneToOne;
     const StoredTable& rel = sys_.relationships;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         wire::Row row(rel.def.columns.size());
@@ -899,7 +916,7 @@ void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now
         row[rel.at("icolumn")] = intValue(std::int64_t(i));
         row[rel.at("szObject")] = textValue(t.name);
         row[rel.at("szColumn")] = textValue(columnNames[i]);
-        row[rel.at("szReferencedObject")] = textValue(ref->name);
+        row[rel.at("szReferencedObject")] = textValue(ref.table->name);
         row[rel.at("szReferencedColumn")] = textValue(refNames[i]);
         rows(kRelationships).inserts.push_back(std::move(row));
     }
@@ -907,8 +924,8 @@ void Applier::addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now
     insertObject(id, sys_.relationshipsContainer(), name, objtype::Relationship, now, nullptr);
     for (wire::Row& ace : sys_.newPermissions(objtype::Relationship, id))
         rows(kAces).inserts.push_back(std::move(ace));
-    if (ref != &t)
-        result_.changedTables.push_back(ref->name);
+    if (ref.table != &t)
+        result_.changedTables.push_back(ref.table->name);
 }
 
 void Applier::removeRelationship(const std::string& name, const std::string& droppedTable)
