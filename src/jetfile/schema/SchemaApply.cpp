@@ -694,9 +694,10 @@ void Applier::fillIndex(std::uint32_t page, int real)
     walkRows(store_, td, [&](const RowPlace& p, ConstBytes bytes) {
         const wire::Row row = codec.decode(bytes);
         std::vector<Value> key;
+        key.reserve(positions.size());
         for (std::size_t at : positions)
             key.push_back(row[at]);
-        entries.push_back({p.slot, std::move(key)});
+        entries.emplace_back(p.slot, std::move(key));
     });
     for (const auto& [where, key] : entries)
         tree.insert(key, where);
