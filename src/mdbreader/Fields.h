@@ -2,6 +2,7 @@
 // Exact values from a row's raw field bytes. libmdb only finds the row and
 // its fields; every value is decoded here (its own string binding loses empty
 // strings, NUL bytes, long memos, far dates and digits).
+#include "mdbreader/decode/Decode.h"
 #include "wire/CodePage.h"
 #include "wire/Wire.h"
 
@@ -14,32 +15,6 @@
 #include <string_view>
 
 namespace sorvane::mdbreader {
-
-// A structure of the file that does not read (reported as a damaged file).
-class Damaged : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A memo or OLE value whose long-value chain does not read: it loops, runs
-// past the length its header records or stops short of it, or points at a
-// page that is no long-value page. reason is one of wire::kChain*.
-class DamagedValue : public Damaged {
-public:
-    DamagedValue(const std::string& column, std::string_view reason)
-        : Damaged("long value of column " + column + ": " + std::string(reason)), column_(column), reason_(reason)
-    {}
-    const std::string& column() const { return column_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string column_;
-    std::string reason_;
-};
-
-// A value is at most what its 30-bit length field can record: 1 GiB less one
-// byte as stored, which is Jet's own limit for memo and OLE values.
-inline constexpr std::size_t kMaxLongValue = 0x3fffffff;
 
 class FieldDecoder {
 public:
@@ -66,11 +41,5 @@ private:
     std::string scratch_;
     std::function<void()> alive_;
 };
-
-// Numeric (Decimal): sign byte, then 16 bytes as four little-endian 32-bit
-// words, most significant word first; scale digits after the point.
-std::string numericText(const unsigned char* p, int scale);
-
-std::string guidText(const unsigned char* p);
 
 } // namespace sorvane::mdbreader

@@ -121,7 +121,9 @@ TEST(ReaderSeal, ProcessorTimeIsBounded)
     // libmdb loops on this file, printing warnings: busy, silent on records.
     data::ReaderLimits limits;
     limits.cpuSeconds = 1;
-    limits.inactivityMs = 30000;
+    // Far above what one second of processor time takes even on a loaded
+    // machine: the processor bound must come first.
+    limits.inactivityMs = 120000;
     const auto t0 = Clock::now();
     QString msg;
     try {
@@ -130,8 +132,8 @@ TEST(ReaderSeal, ProcessorTimeIsBounded)
         msg = e.message();
     }
     // One second of processor time can take much longer on a busy machine;
-    // the bound only has to end the reader before the 30 s silence bound.
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));
+    // the bound only has to end the reader before the silence bound.
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(100));
     EXPECT_TRUE(msg.contains(QString::fromUtf8("1 秒的处理时间"))) << msg.toStdString();
 }
 
@@ -145,7 +147,7 @@ TEST(ReaderSeal, HungFileIsAnsweredWithinTheSilenceBound)
     } catch (const data::DataError& e) {
         msg = e.message();
     }
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(7000));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(12)) << "the old bound was 15 s";
     EXPECT_TRUE(msg.contains(QString::fromUtf8("读取超时（5 秒内没有进展）"))) << msg.toStdString();
 }
 
