@@ -99,6 +99,8 @@ KeyProblem textCodesFor(std::string_view utf8, SortOrder sort, const Format& for
     // No Access-written key of an empty text is in the evidence.
     if (text.empty())
         return {KeyProblem::EmptyText};
+    if (format.jetVersion >= 4 && text.size() != chars.size())
+        return {KeyProblem::TrailingBlank};
     std::vector<const TextCode*> found;
     found.reserve(text.size());
     std::size_t lastDiacritic = text.size();

@@ -38,14 +38,25 @@ struct KeyColumn {
 
 // Why a value has no key this code may write.
 struct KeyProblem {
-    enum Kind { None, SortOrderUnknown, Character, EmptyText, BadText, TypeUnsupported, BadValue, TooLong };
+    enum Kind {
+        None,
+        SortOrderUnknown,
+        Character,
+        EmptyText,
+        TrailingBlank,
+        BadText,
+        TypeUnsupported,
+        BadValue,
+        TooLong
+    };
     Kind kind = None;
     char32_t character = 0; // Character: the first one without a known code
     explicit operator bool() const { return kind != None; }
 };
 
-// True when every character of the text has a known code in that sort order
-// (trailing blanks are dropped first, as Jet drops them).
+// True when every character of the text has a known code in that sort order.
+// Jet 3 drops trailing blanks, as its keys show; no Jet 4 key shows what a
+// trailing blank becomes, so a Jet 4 text ending in one is refused.
 bool canEncode(std::string_view utf8, SortOrder sort, const Format& format);
 KeyProblem textProblem(std::string_view utf8, SortOrder sort, const Format& format);
 

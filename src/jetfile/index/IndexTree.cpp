@@ -4,6 +4,7 @@
 #include "jetfile/index/Unicode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -25,8 +26,15 @@ bool anyNull(const std::vector<wire::Value>& values)
     return std::any_of(values.begin(), values.end(), [](const wire::Value& v) { return v.kind == wire::Kind::Null; });
 }
 
+// A control character is named by its number: shown as itself it would be
+// invisible in the message.
 std::string characterText(char32_t c)
 {
+    if (c < 0x20 || c == 0x7F) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+        return buf;
+    }
     std::string s;
     appendUtf8(c, s);
     return s;
@@ -76,6 +84,8 @@ void IndexTree::refuse(const EncodedKey& k, const std::vector<wire::Value>& valu
     case KeyProblem::SortOrderUnknown:
         throw Refused(head + "使用的排序规则无法写入：本程序只能写入“常规”排序规则的文本索引键" + tailText);
     case KeyProblem::EmptyText: throw Refused(head + "使用的排序规则无法写入空文本的索引键" + tailText);
+    case KeyProblem::TrailingBlank:
+        throw Refused(head + "使用的排序规则无法写入以空格结尾的文本（值“" + value + "”）" + tailText);
     case KeyProblem::BadText: throw Refused(head + "使用的排序规则无法写入不是有效 UTF-8 的文本" + tailText);
     case KeyProblem::TypeUnsupported:
         throw Refused(head + "包含是/否、同步复制 ID 或小数类型的列，这类索引键无法写入" + tailText);

@@ -107,8 +107,10 @@ TEST(IndexKey, KeyOrderIsValueOrder)
             }
         }
     }
-    // Text keys ignore case, -0 is 0, trailing blanks do not count.
-    EXPECT_EQ(keyOf(ct::Text, textValue("Abc")), keyOf(ct::Text, textValue("aBC  ")));
+    // Text keys ignore case, -0 is 0, trailing blanks do not count in Jet 3
+    // (Jet 4 refuses them, see below).
+    EXPECT_EQ(keyOf(ct::Text, textValue("Abc")), keyOf(ct::Text, textValue("aBC")));
+    EXPECT_EQ(keyOf(ct::Text, textValue("Abc"), 3), keyOf(ct::Text, textValue("aBC  "), 3));
     EXPECT_EQ(keyOf(ct::Double, doubleValue(-0.0)), keyOf(ct::Double, doubleValue(0.0)));
     EXPECT_EQ(keyOf(ct::Long, nullValue(), 4, false), "ff");
     EXPECT_EQ(keyOf(ct::Long, intValue(0), 4, false), "80 7f ff ff ff");
@@ -128,6 +130,7 @@ TEST(IndexKey, RefusesWhatItCannotWrite)
         {ct::Text, textValue("Genève"), 4, KeyProblem::Character},      // no diacritic in the Jet 4 evidence
         {ct::Text, textValue("Néa"), 3, KeyProblem::Character},         // what N adds before a diacritic is unknown
         {ct::Text, textValue("hello world"), 4, KeyProblem::Character}, // no blank in the Jet 4 evidence
+        {ct::Text, textValue("abc "), 4, KeyProblem::TrailingBlank},    // no Jet 4 key shows a trailing blank
         {ct::Text, textValue("   "), 3, KeyProblem::EmptyText},
         {ct::Text, textValue(""), 4, KeyProblem::EmptyText},
         {ct::Text, textValue("\xff\xfe"), 3, KeyProblem::BadText},

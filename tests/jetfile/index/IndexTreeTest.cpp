@@ -241,6 +241,13 @@ TEST_P(IndexTreeByFormat, RefusesTextItCannotEncode)
                 << e.what();
         }
     }
+    // A control character is named by its number, not shown invisibly.
+    try {
+        tree.insert({textValue(std::string(1, '\x07') + "bell")}, rowAt(2));
+        ADD_FAILURE() << "a control character accepted";
+    } catch (const jetfile::Refused& e) {
+        EXPECT_NE(std::string(e.what()).find("字符“U+0007”"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(before, fx.store.bytes());
     EXPECT_TRUE(tree.remove(rowAt(1), {textValue("客户")})); // falls back to the pointer
     EXPECT_EQ(tree.check().entries, 0u);
