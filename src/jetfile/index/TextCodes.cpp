@@ -4,8 +4,8 @@ namespace sorvane::jetfile::index {
 
 namespace {
 
-// Jet 3, General (0x409): from the text indexes of the Northwind sample and
-// the relations test file, both written by Access 97. A letter with a
+// Jet 3, General (0x409): from the text indexes of the Access-written Jet 3
+// files (the Northwind sample shows every code here). A letter with a
 // diacritic is written as its base letter; the diacritic goes into the list
 // after the codes: acute 4, grave 3, circumflex 5, diaeresis 6, tilde 7,
 // ring 8, cedilla 9, with a placeholder 2 for each of a c e i n o s u y
@@ -37,21 +37,29 @@ constexpr TextCode kJet3General[] = {
 };
 
 // Jet 4, General in its Access 2000 form (0x409, version 0): from the
-// catalogue and relationship indexes of the Access 2000 and 2003 files,
-// which hold no diacritics.
+// catalogue, relationship and storage indexes and the few user-table text
+// indexes of the Access 2000, 2003 and later files. The blank and the full
+// stop come from one attachment name ("Office Theme.thmx"), 5 to 9 from one
+// table name; the underscore takes two bytes. Case makes no difference to a
+// code, yet a letter is only written in the case an Access key shows it in.
+// No key shows a diacritic, so none is written.
 constexpr TextCode kJet4GeneralLegacy[] = {
-    {U'\x30', 0x36, 0x00, kUnknown}, {U'\x31', 0x38, 0x00, kUnknown}, {U'\x32', 0x3a, 0x00, kUnknown},
-    {U'\x33', 0x3c, 0x00, kUnknown}, {U'\x41', 0x4a, 0x00, kUnknown}, {U'\x42', 0x4c, 0x00, kUnknown},
-    {U'\x43', 0x4d, 0x00, kUnknown}, {U'\x44', 0x4f, 0x00, kUnknown}, {U'\x45', 0x51, 0x00, kUnknown},
-    {U'\x46', 0x53, 0x00, kUnknown}, {U'\x47', 0x55, 0x00, kUnknown}, {U'\x49', 0x59, 0x00, kUnknown},
+    {U'\x20', 0x07, 0x00, kUnknown}, {U'\x2e', 0x1c, 0x00, kUnknown}, {U'\x30', 0x36, 0x00, kUnknown},
+    {U'\x31', 0x38, 0x00, kUnknown}, {U'\x32', 0x3a, 0x00, kUnknown}, {U'\x33', 0x3c, 0x00, kUnknown},
+    {U'\x34', 0x3e, 0x00, kUnknown}, {U'\x35', 0x40, 0x00, kUnknown}, {U'\x36', 0x42, 0x00, kUnknown},
+    {U'\x37', 0x44, 0x00, kUnknown}, {U'\x38', 0x46, 0x00, kUnknown}, {U'\x39', 0x48, 0x00, kUnknown},
+    {U'\x41', 0x4a, 0x00, kUnknown}, {U'\x42', 0x4c, 0x00, kUnknown}, {U'\x43', 0x4d, 0x00, kUnknown},
+    {U'\x44', 0x4f, 0x00, kUnknown}, {U'\x45', 0x51, 0x00, kUnknown}, {U'\x46', 0x53, 0x00, kUnknown},
+    {U'\x47', 0x55, 0x00, kUnknown}, {U'\x48', 0x57, 0x00, kUnknown}, {U'\x49', 0x59, 0x00, kUnknown},
     {U'\x4a', 0x5b, 0x00, kUnknown}, {U'\x4c', 0x5e, 0x00, kUnknown}, {U'\x4d', 0x60, 0x00, kUnknown},
     {U'\x4e', 0x62, 0x00, kUnknown}, {U'\x4f', 0x64, 0x00, kUnknown}, {U'\x50', 0x66, 0x00, kUnknown},
     {U'\x51', 0x68, 0x00, kUnknown}, {U'\x52', 0x69, 0x00, kUnknown}, {U'\x53', 0x6b, 0x00, kUnknown},
     {U'\x54', 0x6d, 0x00, kUnknown}, {U'\x55', 0x6f, 0x00, kUnknown}, {U'\x56', 0x71, 0x00, kUnknown},
-    {U'\x61', 0x4a, 0x00, kUnknown}, {U'\x62', 0x4c, 0x00, kUnknown}, {U'\x63', 0x4d, 0x00, kUnknown},
-    {U'\x64', 0x4f, 0x00, kUnknown}, {U'\x65', 0x51, 0x00, kUnknown}, {U'\x66', 0x53, 0x00, kUnknown},
-    {U'\x67', 0x55, 0x00, kUnknown}, {U'\x68', 0x57, 0x00, kUnknown}, {U'\x69', 0x59, 0x00, kUnknown},
-    {U'\x6a', 0x5b, 0x00, kUnknown}, {U'\x6c', 0x5e, 0x00, kUnknown}, {U'\x6d', 0x60, 0x00, kUnknown},
+    {U'\x58', 0x75, 0x00, kUnknown}, {U'\x5f', 0x2b, 0x03, kUnknown}, {U'\x61', 0x4a, 0x00, kUnknown},
+    {U'\x62', 0x4c, 0x00, kUnknown}, {U'\x63', 0x4d, 0x00, kUnknown}, {U'\x64', 0x4f, 0x00, kUnknown},
+    {U'\x65', 0x51, 0x00, kUnknown}, {U'\x66', 0x53, 0x00, kUnknown}, {U'\x67', 0x55, 0x00, kUnknown},
+    {U'\x68', 0x57, 0x00, kUnknown}, {U'\x69', 0x59, 0x00, kUnknown}, {U'\x6a', 0x5b, 0x00, kUnknown},
+    {U'\x6b', 0x5c, 0x00, kUnknown}, {U'\x6c', 0x5e, 0x00, kUnknown}, {U'\x6d', 0x60, 0x00, kUnknown},
     {U'\x6e', 0x62, 0x00, kUnknown}, {U'\x6f', 0x64, 0x00, kUnknown}, {U'\x70', 0x66, 0x00, kUnknown},
     {U'\x72', 0x69, 0x00, kUnknown}, {U'\x73', 0x6b, 0x00, kUnknown}, {U'\x74', 0x6d, 0x00, kUnknown},
     {U'\x75', 0x6f, 0x00, kUnknown}, {U'\x76', 0x71, 0x00, kUnknown}, {U'\x77', 0x73, 0x00, kUnknown},

@@ -13,7 +13,7 @@ namespace sorvane::jetfile::index {
 struct TextCode {
     char32_t character;
     std::uint8_t code;  // its code among the characters of the key
-    std::uint8_t code2; // a second code (ß is written as ss), 0 for none
+    std::uint8_t code2; // the second byte of a two-byte code (Jet 3 ß as ss, the Jet 4 underscore), 0 for none
     // What it adds to the list of diacritics that follows the codes (Jet 3):
     // its diacritic (one nibble, 3 to 9), placeholders (2 per nibble) for a
     // letter that takes diacritics but has none, 0 for nothing, kUnknown

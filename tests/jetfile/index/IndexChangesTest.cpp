@@ -86,25 +86,39 @@ std::string letters(std::size_t i)
 }
 
 // The first column's values in the order the index walks them.
-std::vector<std::int64_t> walkedIds(const QString& path, const std::string& table, const std::string& index)
+std::vector<wire::Value> walkedValues(const QString& path, const std::string& table, const std::string& index)
 {
     OpenFile f(path);
     jetfile::FilePageStore store(f.fd, false);
-    std::vector<std::int64_t> ids;
+    std::vector<wire::Value> out;
     for (const IndexedTable& t : indexedTables(store)) {
-        if (t.def.name != table)
-            continue;
         for (const auto& r : t.sections.real) {
-            if (jetfile::index::displayName(t.sections, r.number) != index)
+            if (t.def.name != table || jetfile::index::displayName(t.sections, r.number) != index)
                 continue;
-            std::map<std::uint32_t, std::int64_t> byRow;
+            std::map<std::uint32_t, const wire::Value*> byRow;
             const std::size_t at = jetfile::index::valuePositions(t.def, r).front();
             for (const StoredRow& row : t.rows)
-                byRow[row.where.field()] = row.values[at].i;
-            treeOf(store, t, r).walk([&](const jetfile::index::Entry& e) { ids.push_back(byRow.at(e.row.field())); });
+                byRow[row.where.field()] = &row.values[at];
+            treeOf(store, t, r).walk([&](const jetfile::index::Entry& e) { out.push_back(*byRow.at(e.row.field())); });
         }
     }
+    return out;
+}
+
+std::vector<std::int64_t> walkedIds(const QString& path, const std::string& table, const std::string& index)
+{
+    std::vector<std::int64_t> ids;
+    for (const wire::Value& v : walkedValues(path, table, index))
+        ids.push_back(v.i);
     return ids;
+}
+
+std::vector<std::string> walkedTexts(const QString& path, const std::string& table, const std::string& index)
+{
+    std::vector<std::string> texts;
+    for (const wire::Value& v : walkedValues(path, table, index))
+        texts.push_back(v.bytes);
+    return texts;
 }
 
 } // namespace
@@ -247,6 +261,44 @@ TEST(IndexChanges, TextIndexesOfNorthwind)
     applyWithIndexes(copy.path, {{t}});
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_EQ(exported(copy.path, "Customers").size(), qsizetype(stored.size() - t.deletes.size()));
+}
+
+// Jet 4 text keys with blanks, full stops, underscores and all digits, as
+// the Access files show their codes, go into an Access 2003 file's text
+// indexes in order; a trailing blank and a character no Jet 4 key shows are
+// refused with the file unchanged.
+TEST(IndexChanges, Jet4TextKeysWithBlanksAndPunctuation)
+{
+    FixtureCopy copy("real/v2003-test.mdb");
+    const wire::Value no{wire::Kind::Bool, 0, 0, {}};
+    std::vector<wire::Row> rows;
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"Order Details 5", "Hk 2009"},
+                                                                               {"f_75A72A87.x", "XML_6.8"},
+                                                                               {"Hk 2009", "Order Details 5"},
+                                                                               {"XML_6.8", "f_75A72A87.x"}})
+        rows.push_back(rowOf(copy.path, "Table1", {{"A", textValue(a)}, {"B", textValue(b)}, {"I", no}}));
+    applyWithIndexes(copy.path, inserts("Table1", rows));
+    EXPECT_EQ(indexProblems(copy.path), "");
+    const QString all = exported(copy.path, "Table1").join("");
+    for (const char* text : {"Order Details 5", "f_75A72A87.x", "Hk 2009", "XML_6.8"})
+        EXPECT_TRUE(all.contains(text)) << text;
+    EXPECT_EQ(walkedTexts(copy.path, "Table1", "PrimaryKey"),
+              (std::vector<std::string>{"a", "abcdefg", "f_75A72A87.x", "Hk 2009", "Order Details 5", "XML_6.8"}));
+
+    const QByteArray before = digest(copy.path);
+    for (const char* text : {"Ends in a blank ", "semi;colon"}) {
+        SCOPED_TRACE(text);
+        try {
+            applyWithIndexes(copy.path,
+                             inserts("Table1", {rowOf(copy.path, "Table1", {{"A", textValue(text)}, {"I", no}})}));
+            ADD_FAILURE() << "accepted";
+        } catch (const jetfile::Refused& e) {
+            EXPECT_NE(std::string(e.what()).find("表“Table1”的索引“PrimaryKey”使用的排序规则无法写入"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(digest(copy.path), before);
+    }
 }
 
 // Sales (200,000 rows, a three-level primary key written by another

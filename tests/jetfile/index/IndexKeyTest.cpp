@@ -49,6 +49,9 @@ TEST(IndexKey, EncodesValuesAsAccessWroteThem)
         {ct::Text, textValue("Table1"), 3, "7f 77 60 61 6d 66 57 00"},
         {ct::Text, textValue("Table1"), 4, "7f 6d 4a 4c 5e 51 38 01 00"},
         {ct::Text, textValue("MSysDb"), 4, "7f 60 6b 76 6b 4f 4c 01 00"},
+        {ct::Text, textValue("Office Theme.thmx"), 4, "7f 64 53 53 59 4d 51 07 6d 57 51 60 51 1c 6d 57 60 75 01 00"},
+        {ct::Text, textValue("_VBA_PROJECT"), 4, "7f 2b 03 71 4c 4a 2b 03 66 69 64 5b 51 4d 6d 01 00"},
+        {ct::Text, textValue("hijklmnop"), 4, "7f 57 59 5b 5c 5e 60 62 64 66 01 00"},
         {ct::Text, textValue("Frankfurt a.M. "), 3, "7f 67 75 60 70 6c 67 78 75 77 11 60 1f 6f 1f 00"},
         {ct::Text, textValue("B's Beverages"), 3, "7f 61 18 76 11 61 66 7a 66 75 60 68 66 76 00"},
         {ct::Text, textValue("Montréal"), 3, "7f 6f 72 70 77 75 66 60 6d 02 24 00"},
@@ -129,8 +132,9 @@ TEST(IndexKey, RefusesWhatItCannotWrite)
         {ct::Text, textValue("Zoë"), 3, KeyProblem::Character},         // ë is in no Access-written key
         {ct::Text, textValue("Genève"), 4, KeyProblem::Character},      // no diacritic in the Jet 4 evidence
         {ct::Text, textValue("Néa"), 3, KeyProblem::Character},         // what N adds before a diacritic is unknown
-        {ct::Text, textValue("hello world"), 4, KeyProblem::Character}, // no blank in the Jet 4 evidence
-        {ct::Text, textValue("abc "), 4, KeyProblem::TrailingBlank},    // no Jet 4 key shows a trailing blank
+        {ct::Text, textValue("hello-world"), 4, KeyProblem::Character}, // no hyphen in the Jet 4 evidence
+        {ct::Text, textValue(std::string(1, '\x03') + "DirData"), 4, KeyProblem::Character}, // no plain Access key
+        {ct::Text, textValue("abc "), 4, KeyProblem::TrailingBlank}, // no Jet 4 key shows a trailing blank
         {ct::Text, textValue("   "), 3, KeyProblem::EmptyText},
         {ct::Text, textValue(""), 4, KeyProblem::EmptyText},
         {ct::Text, textValue("\xff\xfe"), 3, KeyProblem::BadText},
@@ -162,11 +166,18 @@ TEST(IndexKey, CanEncodeFollowsTheEvidencePerFormat)
         bool jet3, jet4;
     };
     const Case cases[] = {
-        {"MSysObjects", true, true},    {"Table2Table1", true, true},
-        {"Order Details", true, false}, // a blank: known in Jet 3 only
-        {"Bon app'", true, false},      {"København", true, false},
-        {"Münster", true, false},       {"Zürich", false, false}, // what Z adds before a diacritic is unknown
-        {"Zoë", false, false},          {"Key", true, false},     // no lower-case k in the Jet 4 evidence
+        {"MSysObjects", true, true},
+        {"Table2Table1", true, true},
+        {"Order Details", true, true},
+        {"Office Theme.thmx", true, true},
+        {"f_75A72A8786B149369D90EB962DAB8A2C_Data", true, true},
+        {"Bon app'", true, false}, // no apostrophe in the Jet 4 evidence
+        {"København", true, false},
+        {"Münster", true, false},
+        {"Zürich", false, false}, // what Z adds before a diacritic is unknown
+        {"Zoë", false, false},
+        {"Key", true, false}, // no capital K in the Jet 4 evidence, only k
+        {"quiz", true, false},
         {"员工", false, false},
     };
     for (const Case& c : cases) {

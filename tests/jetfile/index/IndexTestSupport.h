@@ -75,11 +75,17 @@ inline QStringList allFixtures()
     return out;
 }
 
-// The files Access itself wrote whose text keys are the evidence for text
-// key codes (the generated fixtures were written by another library).
+// The files Access itself wrote, whose text keys are the evidence for text
+// key codes: every real file (TextCodes.EvidenceFilesWereWrittenByAccess
+// checks the system tables that show it). The generated fixtures were
+// written by another library and teach nothing about codes.
 inline QStringList accessEvidence()
 {
-    return {"real/nwind.mdb", "real/relations-v1997.mdb", "real/relations-v2000.mdb", "real/relations-v2003.mdb"};
+    return {"real/DateTestDatabase.mdb",    "real/nwind.mdb",           "real/relations-v1997.mdb",
+            "real/relations-v2000.mdb",     "real/relations-v2003.mdb", "real/v1997-test.mdb",
+            "real/v2000-no-password.mdb",   "real/v2000-numeric.mdb",   "real/v2000-test.mdb",
+            "real/v2000-with-password.mdb", "real/v2003-empty.mdb",     "real/v2003-test.mdb",
+            "real/v2003-with-password.mdb"};
 }
 
 struct IndexedTable {
