@@ -76,6 +76,11 @@ std::vector<Token> tokenize(const QString& sql)
                 }
                 t.text += sql[j++];
             }
+            // Jet names hold no control characters (and SQLite would read
+            // a NUL as the end of the statement).
+            for (const QChar ch : t.text)
+                if (ch.unicode() < 0x20)
+                    throw DataError(QStringLiteral("SQL 语句中的名称含有无效的字符：%1").arg(excerpt(sql, i)));
             if (t.text.trimmed().isEmpty())
                 throw DataError(QStringLiteral("SQL 语句中有空的名称：%1").arg(sql.mid(i, j - i)));
             i = j;

@@ -33,6 +33,10 @@ QString sqlString(const QString& text)
 {
     QString s = text;
     s.replace(u'\'', QLatin1String("''"));
+    // SQLite reads a statement only up to a NUL character: one inside a
+    // literal is written as char(0) between the pieces.
+    if (s.contains(QChar(0)))
+        return QStringLiteral("('") + s.replace(QChar(0), QLatin1String("' || char(0) || '")) + QStringLiteral("')");
     return u'\'' + s + u'\'';
 }
 
@@ -1243,6 +1247,10 @@ Expr Parser::primary()
         && (first.text.compare(QLatin1String("Forms"), Qt::CaseInsensitive) == 0
             || first.text.compare(QLatin1String("Reports"), Qt::CaseInsensitive) == 0))
         fail(formReferenceRefusal(textOf(first, t_[p_ - 1])));
+    // A column is [field] or [table].[field]: SQLite would take a third
+    // part for a database and a fourth for nothing it can read.
+    if (parts.size() > 2)
+        fail(QStringLiteral("名称“%1”无效：字段只能写成“表.字段”。").arg(textOf(first, t_[p_ - 1])));
     Expr column = opaque(parts.join(u'.'), 0);
     column.column = true;
     return column;

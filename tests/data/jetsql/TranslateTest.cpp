@@ -395,3 +395,23 @@ TEST(Translate, TakesDeepNestingAsJetDoes)
         }
     }
 }
+
+// Inputs the translator's fuzz target found faulty, kept as they were found.
+TEST(Translate, FuzzFoundInputs)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const QChar nul(0);
+    // A NUL inside a literal ended the statement for SQLite.
+    EXPECT_EQ(joined(db.jet(QStringLiteral("SELECT Len('n") + nul + QStringLiteral("o'), 'a") + nul + u'\'' + u'&'
+                            + u'\'' + nul + QStringLiteral("b' = 'A") + nul + nul + QStringLiteral("B'"))),
+              QStringLiteral("3|-1"));
+    EXPECT_TRUE(db.error(QStringLiteral("SELECT TOP 1 PERCENT IIf(paid, Format(amount, '0.00'), 'n")
+                         + QString(8, nul).replace(0, 1, QChar(1)) + QStringLiteral("o') & ' ' & D FROM Orders"))
+                    .startsWith(QStringLiteral("no such column: D")));
+    // Four parts of a name were a syntax error in the SQL written.
+    EXPECT_TRUE(db.error(QStringLiteral("SELECT t.nameum.s.a")).contains(QStringLiteral("名称“t.nameum.s.a”无效")));
+    EXPECT_TRUE(db.error(QStringLiteral("SELECT c.id.x FROM Customers c")).contains(QStringLiteral("无效")));
+    EXPECT_TRUE(db.error(QStringLiteral("SELECT [a") + nul + QStringLiteral("b] FROM Orders"))
+                    .contains(QStringLiteral("名称含有无效的字符")));
+}
