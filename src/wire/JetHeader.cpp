@@ -44,6 +44,8 @@ std::optional<JetHeader> parseJetHeader(const unsigned char* data, std::size_t n
     JetHeader hd;
     hd.version = data[0x14];
     hd.codePage = h[0x3C] | (h[0x3D] << 8);
+    const std::size_t sortAt = hd.jet3() ? 0x3A : 0x6E;
+    hd.sortOrder = h[sortAt] | (h[sortAt + 1] << 8);
     if (hd.jet3()) {
         // 20 bytes in the file's code page, no mask.
         std::size_t len = 0;

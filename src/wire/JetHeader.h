@@ -11,6 +11,7 @@ namespace sorvane::wire {
 struct JetHeader {
     int version = 0;      // byte 0x14: 0 Jet 3, 1 Jet 4, 2 and up ACE
     int codePage = 0;     // 0x3C; Jet 3 text is stored in it
+    int sortOrder = 0;    // Jet 3 0x3A, Jet 4 0x6E: the locale id of the file's text order (1033 General)
     std::string password; // UTF-8, empty when the file has none
     bool jet3() const { return version == 0; }
     std::size_t pageSize() const { return jet3() ? 2048 : 4096; }

@@ -53,6 +53,7 @@ struct TableSchema {
 
 struct Catalogue {
     int jetVersion = 4;               // 3 or 4
+    int sortOrder = 1033;             // the header's text order, a Windows locale id (1033: General)
     std::vector<TableSchema> objects; // tables, views and system tables in catalogue order
 };
 

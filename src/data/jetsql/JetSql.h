@@ -7,6 +7,8 @@
 //
 // Files are read-only in this build: translate() accepts SELECT statements
 // only and refuses everything else with a message saying nothing is written.
+#include "data/core/TextOrder.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +45,7 @@ Translation translate(const QString& jetSql, const TableLookup& lookup);
 
 // Jet functions, aggregates, the JETTEXT collation and LIKE. Also turns off
 // extension loading on the connection.
-void registerFunctions(sqlite3* db);
+// JETTEXT follows the file's sort order.
+void registerFunctions(sqlite3* db, SortOrder order = SortOrder::General);
 
 } // namespace sorvane::data::jetsql

@@ -149,6 +149,8 @@ Catalogue MdbReader::readCatalogue()
     CheckedFile& f = file();
     Catalogue cat;
     cat.jetVersion = f.header().jet3() ? 3 : 4;
+    if (f.header().sortOrder != 0)
+        cat.sortOrder = f.header().sortOrder;
     const ReaderLimits limits = limitsFor();
     ReaderProcess p(readerExecutable(), {"catalogue", readerPath(path_)}, f.fd(), limits);
     auto outcome = p.run([&](const wire::Record& r) {

@@ -94,7 +94,7 @@ struct Connection::State {
     {
         if (!db) {
             sqlite::Database fresh = sqlite::openMemory();
-            jetsql::registerFunctions(fresh.get());
+            jetsql::registerFunctions(fresh.get(), sortOrderOfLocale(catalogue.sortOrder));
             // A table whose definition SQLite refuses (a damaged one that
             // repeats a column name) fails the statements that read it, not
             // every statement.

@@ -75,7 +75,7 @@ struct OrderCase {
     int order;
 };
 
-TEST(TextOrder, IsCaseInsensitiveThenByCodePoint)
+TEST(TextOrder, FollowsTheGeneralSortOrder)
 {
     const OrderCase cases[] = {
         {"abc", "ABC", 0},
@@ -87,11 +87,18 @@ TEST(TextOrder, IsCaseInsensitiveThenByCodePoint)
         {"Z", "a", 1},
         {"10", "9", -1},
         {"ä", "Ä", 0},
-        {"z", "ä", -1},
-        {"Straße", "STRASSE", 1}, // ß folds to itself one code point at a time
-        {"北京", "上海", 1},      // code point order: 北 U+5317 > 上 U+4E0A
-        {"a", "𠮷", -1},
-        {"\xEF\xBF\xBF", "𠮷", -1}, // U+FFFF before U+20BB7, unlike UTF-16 order
+        {"z", "ä", 1}, // ä with the a's
+        {"Pâté chinois", "Pavlova", -1},
+        {"Aarhus", "Århus", -1}, // Å with the A's
+        {"Århus", "Berlin", -1},
+        {"Bräcke", "Bruxelles", -1},
+        {"pate", "pâté", -1}, // accents count after the letters
+        {"pâté", "pates", -1},
+        {"Pâté", "PÂTÉ", 0},
+        {"Straße", "STRASSE", 1}, // ß sorts as ss, just after it
+        {"北京", "上海", 1},      // Chinese in code-point order: 北 U+5317 > 上 U+4E0A
+        {"a", "𠮷", -1},          // after Latin
+        {"Zoe", "中", -1},
     };
     TestDb db;
     for (const OrderCase& c : cases) {

@@ -464,6 +464,22 @@ TEST_F(JetOnNwind, SavedSelectQueriesRebuildWithTheirRows)
     }
 }
 
+TEST_F(JetOnNwind, TextSortsInTheFilesGeneralOrder)
+{
+    const Case cases[] = {
+        // accented letters with their base letter, case ignored
+        {"SELECT ProductName FROM Products WHERE ProductName LIKE 'P%' ORDER BY ProductName",
+         "Pâté chinois;Pavlova;Perth Pasties"},
+        {"SELECT DISTINCT City FROM Customers WHERE City < 'C' ORDER BY City",
+         "Aachen;Albuquerque;Anchorage;Århus;Barcelona;Barquisimeto;Bergamo;Berlin;Bern;Boise;Bräcke;Brandenburg;"
+         "Bruxelles;Buenos Aires;Butte"},
+        {"SELECT Count(*) FROM Customers WHERE City BETWEEN 'a' AND 'az'", "4"},
+        {"SELECT Count(*) FROM Customers WHERE City = 'ÅRHUS'", "1"},
+        {"SELECT Count(*) FROM Customers WHERE City = 'Arhus'", "0"},
+    };
+    expectRows(std::begin(cases), std::end(cases));
+}
+
 TEST_F(JetOnNwind, SavedQueryValues)
 {
     const Case cases[] = {
