@@ -47,11 +47,11 @@ INSERT INTO "Order Details" VALUES (10, 'Tea', 2), (11, NULL, 1);
     return db;
 }
 
-std::optional<QString> lookup(const QString& name)
+std::optional<sorvane::data::jetsql::TableRef> lookup(const QString& name)
 {
     for (const char* t : {"Customers", "Orders", "Order Details"})
         if (name.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(t);
+            return sorvane::data::jetsql::TableRef{QString::fromLatin1(t), QString::fromLatin1(t)};
     return std::nullopt;
 }
 
