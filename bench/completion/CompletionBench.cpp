@@ -1,6 +1,7 @@
 // Time from a key press in the query window's editor to the completion list
 // being shown (refilled, moved and painted), on a generated vocabulary of
-// 100,000 words. Prints median and worst of several runs per case.
+// 100,000 words. Prints median and worst of several runs per case. Another
+// core is kept busy meanwhile, as a machine running other work would be.
 //
 //   completion_bench [words]
 #include "app/ConnectionInfo.h"
@@ -17,7 +18,9 @@
 #include <QStringListModel>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +77,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
 
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        volatile std::uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed))
+            spin = spin + 1;
+    });
+
     TSQLKeyWords keywords;
     sorvane::dialogs::ScriptedDialogs dialogs;
     TConnectionInfo database(sorvane::test::fixture(QStringLiteral("empty.mdb")), keywords, dialogs);
@@ -102,5 +112,7 @@ int main(int argc, char** argv)
         std::printf("%-32s vocabulary %d, offered %d: median %.2f ms, worst %.2f ms\n", c.name, count, offered,
                     t.median, t.worst);
     }
+    stop = true;
+    busy.join();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Times the grid on a whole table: first paint after opening, and the
 // automatic column widths; beside it, mdb-export reading the same table.
-// Usage: grid_bench [file.mdb [table]]   (default: $SORVANE_FIXTURES/sales-200k.mdb, Sales)
+// Usage: grid_bench [--no-export] [file.mdb [table]]
+//        (default: $SORVANE_FIXTURES/sales-200k.mdb, Sales; --no-export: without mdb-export)
 #include "data/core/DataError.h"
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
@@ -12,16 +13,20 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace sorvane;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                            : QDir(qEnvironmentVariable("SORVANE_FIXTURES")).filePath("sales-200k.mdb");
-    const QString table = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Sales");
+    QStringList args = app.arguments().mid(1);
+    const bool exportToo = !args.removeOne(QStringLiteral("--no-export"));
+    QString file = !args.isEmpty() ? args[0]
+                                   : QDir(qEnvironmentVariable("SORVANE_FIXTURES")).filePath("sales-200k.mdb");
+    const QString table = args.size() > 1 ? args[1] : QStringLiteral("Sales");
     try {
         data::Connection connection;
         connection.open(file);
@@ -44,27 +49,33 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         const qint64 paintMs = t.elapsed();
 
-        double best = 1e18;
+        std::vector<double> widths;
         for (int run = 0; run < 3; ++run) {
             t.restart();
             grid.AutoSizeColumns();
-            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+            widths.push_back(double(t.nsecsElapsed()) / 1e6);
         }
+        std::sort(widths.begin(), widths.end());
+        const double median = widths[1];
 
-        t.restart();
-        QProcess exporter;
-        exporter.setStandardOutputFile(QProcess::nullDevice());
-        exporter.start(QStringLiteral("mdb-export"), {file, table});
-        const bool exported = exporter.waitForFinished(120000) && exporter.exitCode() == 0;
-        const qint64 exportMs = t.elapsed();
+        bool exported = false;
+        qint64 exportMs = 0;
+        if (exportToo) {
+            t.restart();
+            QProcess exporter;
+            exporter.setStandardOutputFile(QProcess::nullDevice());
+            exporter.start(QStringLiteral("mdb-export"), {file, table});
+            exported = exporter.waitForFinished(120000) && exporter.exitCode() == 0;
+            exportMs = t.elapsed();
+        }
 
         std::printf("rows %d, columns %d\n", query.recordCount(), grid.columnCount());
         std::printf("query open           %8lld ms\n", static_cast<long long>(openMs));
         std::printf("first paint          %8lld ms\n", static_cast<long long>(paintMs));
-        std::printf("automatic widths     %8.1f ms (best of 3)\n", best);
+        std::printf("automatic widths     %8.1f ms (median of 3)\n", median);
         if (exported)
-            std::printf("mdb-export           %8lld ms  -> widths / export = %.2f (goal <= 0.30)\n",
-                        static_cast<long long>(exportMs), best / double(exportMs));
+            std::printf("mdb-export           %8lld ms  -> widths / export = %.2f (goal <= 0.15)\n",
+                        static_cast<long long>(exportMs), median / double(exportMs));
         else
             std::printf("mdb-export not run\n");
         if (!dialogs.informations.isEmpty())
