@@ -30,6 +30,37 @@
 
 namespace sorvane::data {
 
+namespace {
+
+// The names SQLite gives a view's columns: a name that repeats one before
+// it (without regard to case) becomes name:1, name:2, … (a ":digits" it
+// already ends in is replaced), as "SELECT * FROM view" shows them.
+QStringList viewColumnNames(const QStringList& names)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (QString n : names) {
+        if (seen.contains(n.toLower())) {
+            qsizetype base = n.size();
+            qsizetype j = base - 1;
+            while (j > 0 && n[j].isDigit())
+                --j;
+            if (j >= 0 && n[j] == u':')
+                base = j;
+            const QString stem = n.left(base);
+            int count = 0;
+            do
+                n = stem + u':' + QString::number(++count);
+            while (seen.contains(n.toLower()));
+        }
+        seen.insert(n.toLower());
+        out << n;
+    }
+    return out;
+}
+
+} // namespace
+
 struct Connection::State {
     QString connectionString;
     bool connected = false;
@@ -48,6 +79,10 @@ struct Connection::State {
     std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
     std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
+    // Columns of saved queries, for listing them (see columnsOf).
+    sqlite::Database schemaDb;
+    std::map<QString, QStringList> viewColumns;
+    std::map<QString, QString> viewColumnErrors;
     // SQLite's name of each catalogue object: t<n> for tables, v<n> for
     // saved queries, n its place in the catalogue. Jet allows names SQLite
     // keeps for itself (sqlite_…), and names never reach SQLite's schema.
@@ -174,6 +209,9 @@ struct Connection::State {
         damage.clear();
         badTables.clear();
         longestValue = 0;
+        schemaDb.reset();
+        viewColumns.clear();
+        viewColumnErrors.clear();
         views.clear();
         viewErrors.clear();
         queryRows.reset();
@@ -219,6 +257,65 @@ struct Connection::State {
                 : QStringLiteral("保存的查询“%1”：%2").arg(view.name, e.message());
             viewErrors[view.name] = named;
             throw DataError(named);
+        }
+    }
+
+    // Empty copies of the file's tables, and a table for each saved query
+    // listed so far with that query's columns.
+    sqlite3* schema()
+    {
+        if (!schemaDb) {
+            sqlite::Database fresh = sqlite::openMemory();
+            jetsql::registerFunctions(fresh.get());
+            for (const TableSchema& t : catalogue.objects) {
+                if (t.kind == ObjectKind::View)
+                    continue;
+                try {
+                    createTable(fresh.get(), t, sqlName(t));
+                } catch (const DataError&) {
+                    // a damaged table: the queries over it list no columns
+                }
+            }
+            schemaDb = std::move(fresh);
+        }
+        return schemaDb.get();
+    }
+
+    // The columns of a saved query, worked out once per query, the queries it
+    // reads first: its statement is prepared over empty tables that stand for
+    // the tables and the queries it reads. Preparing over the real views
+    // would expand every query below it again for each query, which made a
+    // chain of a thousand saved queries take half a minute to open.
+    const QStringList& columnsOf(const TableSchema& view, QStringList& viewStack)
+    {
+        if (const auto v = viewColumns.find(view.name); v != viewColumns.end())
+            return v->second;
+        if (const auto e = viewColumnErrors.find(view.name); e != viewColumnErrors.end())
+            throw DataError(e->second);
+        if (viewStack.contains(view.name))
+            throw DataError(QStringLiteral("保存的查询“%1”引用了它自己").arg(view.name));
+        try {
+            const jetsql::Translation tr = translate(savedquery::rebuildSql(view.name, rowsOf(view)));
+            viewStack << view.name;
+            for (const QString& name : tr.tables)
+                if (const TableSchema& used = require(name); used.kind == ObjectKind::View)
+                    columnsOf(used, viewStack);
+            viewStack.removeLast();
+            sqlite::Statement st = sqlite::prepare(schema(), tr.sql);
+            QStringList names;
+            for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+                names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+            names = viewColumnNames(names);
+            QStringList quoted;
+            for (const QString& n : names)
+                quoted << sqlite::quoteIdentifier(n);
+            sqlite::exec(schema(),
+                         QStringLiteral("CREATE TABLE %1 (%2)")
+                             .arg(sqlite::quoteIdentifier(sqlName(view)), quoted.join(QStringLiteral(", "))));
+            return viewColumns.emplace(view.name, std::move(names)).first->second;
+        } catch (const DataError& e) {
+            viewColumnErrors[view.name] = e.message();
+            throw;
         }
     }
 
@@ -296,6 +393,9 @@ void Connection::close()
     d->badTables.clear();
     d->warnings.clear();
     d->longestValue = 0;
+    d->schemaDb.reset();
+    d->viewColumns.clear();
+    d->viewColumnErrors.clear();
     d->password.clear();
     d->views.clear();
     d->viewErrors.clear();
@@ -341,15 +441,10 @@ QStringList Connection::getFieldNames(const QString& table) const
     // rebuilt lists none; running it reports why.
     try {
         QStringList stack;
-        d->createView(*t, stack);
-        sqlite::Statement st = sqlite::prepare(
-            d->database(), QStringLiteral("SELECT * FROM %1").arg(sqlite::quoteIdentifier(d->sqlName(*t))));
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        return d->columnsOf(*t, stack);
     } catch (const DataError&) {
         return {};
     }
-    return names;
 }
 
 std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)

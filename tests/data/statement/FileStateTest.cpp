@@ -319,3 +319,37 @@ TEST(SqliteNames, TableNamedLikeSqlitesOwnIsATableLikeAnyOther)
 }
 
 } // namespace
+
+namespace {
+
+// --- Columns of saved queries --------------------------------------------------
+
+TEST(SavedQueryColumns, ListedAsTheQueryReturnsThem)
+{
+    // Listed without running anything: each query over stand-ins for what it
+    // reads. The names must be those its rows come under.
+    for (const char* file : {"real/nwind.mdb", "schema-edge.mdb"}) {
+        Connection c;
+        c.open(fixture(file));
+        int views = 0;
+        for (const QString& name : c.getTableNames(false)) {
+            if (c.object(name).kind != ObjectKind::View)
+                continue;
+            const QStringList listed = c.getFieldNames(name);
+            QStringList returned;
+            try {
+                const auto r = c.execute(QStringLiteral("select * from [%1]").arg(name));
+                for (int i = 0; i < r->columnCount(); ++i)
+                    returned << r->field(i).fieldName;
+            } catch (const DataError&) {
+                EXPECT_TRUE(listed.isEmpty()) << name.toStdString() << ": a query that does not run lists nothing";
+                continue;
+            }
+            EXPECT_EQ(listed, returned) << file << " " << name.toStdString();
+            ++views;
+        }
+        EXPECT_GT(views, 0) << file;
+    }
+}
+
+} // namespace
