@@ -7,6 +7,7 @@
 #include "data/jetsql/Values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,9 +34,17 @@ double val(const QString& raw)
                                                                                    : -1;
             if (d < 0 || d >= base)
                 break;
+            if (v > 0xFFFFFFFFLL)
+                break;
             v = v * base + d;
             ++i;
         }
+        // An Integer when it fits in 16 bits, else a Long: &HFFFF is -1,
+        // &H10000 is 65536, &HFFFFFFFF is -1.
+        if (v <= 0xFFFF)
+            return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+        if (v <= 0xFFFFFFFFLL)
+            return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
         return static_cast<double>(v);
     }
     qsizetype i = 0;

@@ -145,7 +145,9 @@ void dateadd(sqlite3_context* ctx, int, sqlite3_value** a)
     long long n = 0;
     if (isNull(a[1]) || isNull(a[2]))
         return sqlite3_result_null(ctx);
-    if (!wholeArg(ctx, a[1], "DateAdd", n, kDateArgLimit, true))
+    // A fractional count is rounded to a whole one (half to even), as
+    // documented: DateAdd("d", 1.5, d) adds 2 days.
+    if (!wholeArg(ctx, a[1], "DateAdd", n, kDateArgLimit))
         return;
     const auto t = dateArg(ctx, a[2], "DateAdd");
     if (!t)

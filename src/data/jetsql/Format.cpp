@@ -8,8 +8,10 @@
 #include "data/jetsql/Values.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace sorvane::data::jetsql {
 
@@ -183,6 +185,9 @@ QString customNumber(double v, const QString& f, bool withSign)
     QString prefix, suffix;
     int intZeros = 0, decZeros = 0, decMax = 0;
     bool dot = false, group = false, percent = false, seenDigit = false;
+    // Commas right of the last integer digit scale by a thousand each
+    // ("##0,," shows millions); a comma between digits groups them.
+    int commas = 0, scaling = 0;
     qsizetype i = 0;
     auto literal = [&](const QString& s) { (seenDigit ? suffix : prefix) += s; };
     while (i < f.size()) {
@@ -198,7 +203,15 @@ QString customNumber(double v, const QString& f, bool withSign)
             i += 2;
             continue;
         }
+        if (c != u',' && !dot && commas > 0 && c != u'0' && c != u'#') {
+            scaling += commas;
+            commas = 0;
+        }
         if (c == u'0' || c == u'#') {
+            if (commas > 0 && !dot) {
+                group = true;
+                commas = 0;
+            }
             if (!suffix.isEmpty()) {
                 // digits after a literal: keep the literal in place
                 prefix += suffix;
@@ -216,7 +229,8 @@ QString customNumber(double v, const QString& f, bool withSign)
             dot = true;
             seenDigit = true;
         } else if (c == u',' && !dot) {
-            group = group || seenDigit;
+            if (seenDigit)
+                ++commas;
         } else if (c == u'%') {
             percent = true;
             literal(QStringLiteral("%"));
@@ -225,6 +239,9 @@ QString customNumber(double v, const QString& f, bool withSign)
         }
         ++i;
     }
+    scaling += commas;
+    for (int k = 0; k < scaling; ++k)
+        v /= 1000;
     if (percent)
         v *= 100;
     if (!seenDigit)
@@ -244,6 +261,96 @@ QString customNumber(double v, const QString& f, bool withSign)
         number.chop(1);
     const bool negative = withSign && v < 0 && (whole.toLongLong() != 0 || !fraction.isEmpty());
     return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
+}
+
+// A text format: @ a character or a blank, & a character or nothing,
+// filled from the right unless ! asks for the left; < and > turn the text
+// to lower or upper case; other characters stand as they are.
+bool isTextFormat(const QString& f)
+{
+    bool quoted = false, placeholder = false, casing = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (c == u'@' || c == u'&')
+            placeholder = true;
+        else if (c == u'<' || c == u'>')
+            casing = true;
+        else if (c == u'0' || c == u'#')
+            return false;
+    }
+    return placeholder || (casing && f.trimmed().size() == 1);
+}
+
+QString customText(QString s, const QString& f)
+{
+    struct Slot {
+        bool placeholder;
+        bool blank; // @: a blank when there is no character for it
+        QString literal;
+    };
+    std::vector<Slot> cells;
+    bool fromLeft = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'"') {
+            const qsizetype close = f.indexOf(u'"', i + 1);
+            cells.push_back({false, false, f.mid(i + 1, (close < 0 ? f.size() : close) - i - 1)});
+            i = close < 0 ? f.size() : close;
+        } else if (c == u'\\' && i + 1 < f.size()) {
+            cells.push_back({false, false, QString(f[++i])});
+        } else if (c == u'@' || c == u'&') {
+            cells.push_back({true, c == u'@', {}});
+        } else if (c == u'<') {
+            s = s.toLower();
+        } else if (c == u'>') {
+            s = s.toUpper();
+        } else if (c == u'!') {
+            fromLeft = true;
+        } else {
+            cells.push_back({false, false, QString(c)});
+        }
+    }
+    qsizetype places = 0;
+    for (const Slot& sl : cells)
+        places += sl.placeholder ? 1 : 0;
+    if (places == 0) {
+        QString literals;
+        for (const Slot& sl : cells)
+            literals += sl.literal;
+        return cells.empty() ? s : literals; // "<" or ">" alone: the text in that case
+    }
+    // Characters beyond the placeholders go before them (right fill) or
+    // after them (left fill).
+    const qsizetype extra = std::max<qsizetype>(0, s.size() - places);
+    const qsizetype missing = std::max<qsizetype>(0, places - s.size());
+    QString out;
+    if (!fromLeft)
+        out += s.left(extra);
+    qsizetype next = fromLeft ? 0 : extra; // next character of s to place
+    qsizetype slot = 0;                    // placeholders met so far
+    for (const Slot& sl : cells) {
+        if (!sl.placeholder) {
+            out += sl.literal;
+            continue;
+        }
+        const bool empty = fromLeft ? next >= s.size() : slot < missing;
+        ++slot;
+        if (empty) {
+            if (sl.blank)
+                out += u' ';
+            continue;
+        }
+        out += s[next++];
+    }
+    if (fromLeft)
+        out += s.mid(next);
+    return out;
 }
 
 QStringList sections(const QString& f)
@@ -303,6 +410,16 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
         return resultText(ctx, date ? generalDate(*date) : valueText(a[0]));
 
     const QString named = f.trimmed().toLower();
+    {
+        const QStringList parts = sections(f);
+        if (isTextFormat(parts[0])) {
+            const QString s = date ? generalDate(*date) : valueText(a[0]);
+            // A second section is for the empty text.
+            if (s.isEmpty() && parts.size() > 1)
+                return resultText(ctx, customText(s, parts[1]));
+            return resultText(ctx, customText(s, parts[0]));
+        }
+    }
     // Named date and time formats.
     if (named == u"general date" || named == u"long date" || named == u"short date" || named == u"long time"
         || named == u"short time" || named == u"medium date" || named == u"medium time") {

@@ -35,6 +35,11 @@ constexpr FunctionSpec kFunctions[] = {
     {"Asc", "jet_asc", 1, 1, K::Scalar, false},
     {"Chr", "jet_chr", 1, 1, K::Scalar, true},
     {"Format", "jet_format", 1, 2, K::Scalar, true},
+    {"StrConv", "jet_strconv", 2, 3, K::Scalar, true},
+    {"ChrW", "jet_chrw", 1, 1, K::Scalar, true},
+    {"AscW", "jet_ascw", 1, 1, K::Scalar, false},
+    {"Hex", "jet_hex", 1, 1, K::Scalar, true},
+    {"Oct", "jet_oct", 1, 1, K::Scalar, true},
 
     {"Val", "jet_val", 1, 1, K::Scalar, false},
     {"Str", "jet_str", 1, 1, K::Scalar, true},
@@ -48,6 +53,8 @@ constexpr FunctionSpec kFunctions[] = {
     {"CDec", "jet_cdec", 1, 1, K::Scalar, false},
     {"CDate", "jet_cdate", 1, 1, K::Scalar, false},
     {"CBool", "jet_cbool", 1, 1, K::Scalar, false},
+    {"CVDate", "jet_cdate", 1, 1, K::Scalar, false},
+    {"CVar", "jet_cvar", 1, 1, K::Scalar, false},
 
     {"Date", "jet_date", 0, 0, K::Scalar, false},
     {"Time", "jet_time", 0, 0, K::Scalar, false},
@@ -67,6 +74,7 @@ constexpr FunctionSpec kFunctions[] = {
     {"DateSerial", "jet_dateserial", 3, 3, K::Scalar, false},
     {"DateValue", "jet_datevalue", 1, 1, K::Scalar, false},
     {"TimeSerial", "jet_timeserial", 3, 3, K::Scalar, false},
+    {"TimeValue", "jet_timevalue", 1, 1, K::Scalar, false},
 
     {"Abs", "jet_abs", 1, 1, K::Scalar, false},
     {"Int", "jet_int", 1, 1, K::Scalar, false},
@@ -77,6 +85,10 @@ constexpr FunctionSpec kFunctions[] = {
     {"Exp", "jet_exp", 1, 1, K::Scalar, false},
     {"Log", "jet_log", 1, 1, K::Scalar, false},
     {"Rnd", "jet_rnd", 0, 1, K::Scalar, false},
+    {"Atn", "jet_atn", 1, 1, K::Scalar, false},
+    {"Sin", "jet_sin", 1, 1, K::Scalar, false},
+    {"Cos", "jet_cos", 1, 1, K::Scalar, false},
+    {"Tan", "jet_tan", 1, 1, K::Scalar, false},
 
     {"Count", "count", 1, 1, K::Count, false},
     {"Sum", "jet_sum", 1, 1, K::Aggregate, false},

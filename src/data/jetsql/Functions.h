@@ -13,5 +13,6 @@ void registerDateFunctions(sqlite3* db);
 void registerFormat(sqlite3* db);
 void registerAggregates(sqlite3* db);
 void registerPrograms(sqlite3* db);
+void registerMoreFunctions(sqlite3* db);
 
 } // namespace sorvane::data::jetsql

@@ -37,6 +37,13 @@ void whole(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (isInteger(a[0]))
         return sqlite3_result_value(ctx, a[0]);
+    // A date stays a date: the day at midnight, equal to its date literal.
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && sqlite3_value_bytes(a[0]) == 19) {
+        if (auto t = fromIsoText(reinterpret_cast<const char*>(sqlite3_value_text(a[0])))) {
+            t->hour = t->minute = t->second = 0;
+            return resultDate(ctx, *t);
+        }
+    }
     if (const auto d = arg(ctx, a[0], Floor ? "Int" : "Fix"))
         resultNumber(ctx, Floor ? std::floor(*d) : std::trunc(*d));
 }

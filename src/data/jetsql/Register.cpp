@@ -49,6 +49,7 @@ void registerFunctions(sqlite3* db, SortOrder order)
     registerFormat(db);
     registerAggregates(db);
     registerPrograms(db);
+    registerMoreFunctions(db);
 }
 
 } // namespace sorvane::data::jetsql

@@ -15,12 +15,15 @@ namespace sorvane::data::jetsql {
 
 namespace {
 
+// InStr, InStrRev, Replace and StrComp compare as binary without a compare
+// argument (vbBinaryCompare, 0), as documented; vbTextCompare (1) and
+// vbDatabaseCompare (2) ignore case.
 Qt::CaseSensitivity compareArg(sqlite3_value* v)
 {
     if (!v || isNull(v))
-        return Qt::CaseInsensitive;
+        return Qt::CaseSensitive;
     const auto d = number(v);
-    return d && *d == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return !d || *d == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
 void len(sqlite3_context* ctx, int, sqlite3_value** a)

@@ -956,17 +956,25 @@ Expr Parser::comparison()
                     .text(u"))")
                     .done(true);
         } else if (acceptWord("BETWEEN")) {
+            // Jet takes the two bounds in either order: x Between 10 And 1
+            // holds for 5, as x Between 1 And 10 does.
             const Expr lo = concat();
             expectWord("AND");
             const Expr hi = concat();
-            l = Build(kParenDepth * 3)
-                    .text(u"(")
+            l = Build(kParenDepth * 4)
+                    .text(u'(' + no + QStringLiteral("(("))
                     .val(l)
-                    .text(u' ' + no + QStringLiteral("BETWEEN "))
+                    .text(u" BETWEEN ")
                     .val(lo)
                     .text(u" AND ")
                     .val(hi)
-                    .text(u")")
+                    .text(u") OR (")
+                    .val(l)
+                    .text(u" BETWEEN ")
+                    .val(hi)
+                    .text(u" AND ")
+                    .val(lo)
+                    .text(u")))")
                     .done(true);
         } else if (acceptWord("IN")) {
             const QString left = value(l);
@@ -1303,7 +1311,8 @@ Expr Parser::functionCall(const Token& name)
     }
     case FunctionKind::Choose: {
         Build b(kCaseDepth);
-        b.text(u"(CASE jet_fix(");
+        // The index is rounded to a whole number (half to even) first.
+        b.text(u"(CASE jet_round(");
         arg(b, 0).text(u")");
         for (int i = 1; i < n; ++i)
             arg(b.text(QStringLiteral(" WHEN %1 THEN ").arg(i)), i);

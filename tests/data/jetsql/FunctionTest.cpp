@@ -68,15 +68,19 @@ const Case kText[] = {
     {"Mid('abc', 10)", ""},
     {"InStr('abcabc', 'c')", "3"},
     {"InStr(4, 'abcabc', 'c')", "6"},
-    {"InStr('abc', 'B')", "2"},       // text compare by default
+    {"InStr('abc', 'B')", "0"},       // binary compare without a compare argument
     {"InStr(1, 'abc', 'B', 0)", "0"}, // binary compare
+    {"InStr(1, 'abc', 'B', 1)", "2"}, // vbTextCompare
     {"InStr('abc', 'x')", "0"},
     {"InStr('abc', '')", "1"},
     {"InStr(Null, 'a')", "<null>"},
     {"InStrRev('abcabc', 'b')", "5"},
     {"InStrRev('abcabc', 'b', 4)", "2"},
+    {"InStrRev('ABCabc', 'B')", "2"},
+    {"InStrRev('ABCabc', 'B', -1, 1)", "5"},
     {"Replace('a-b-c', '-', '+')", "a+b+c"},
-    {"Replace('aXbxc', 'x', '')", "abc"},
+    {"Replace('aXbxc', 'x', '')", "aXbc"},
+    {"Replace('aXbxc', 'x', '', 1, -1, 1)", "abc"},
     {"Replace('a-b-c', '-', '+', 1, 1)", "a+b-c"},
     {"Replace('a-b-c', '-', '+', 3)", "b+c"},
     {"Trim('  a b  ')", "a b"},
@@ -88,7 +92,8 @@ const Case kText[] = {
     {"Space(3) & '|'", "   |"},
     {"String(3, 'xy')", "xxx"},
     {"String(2, 65)", "AA"},
-    {"StrComp('abc', 'ABC')", "0"},
+    {"StrComp('abc', 'ABC')", "1"},
+    {"StrComp('abc', 'ABC', 1)", "0"},
     {"StrComp('abc', 'ABC', 0)", "1"},
     {"StrComp('a', 'b')", "-1"},
     {"StrComp(Null, 'b')", "<null>"},
@@ -99,6 +104,37 @@ const Case kText[] = {
     {"Chr(65)", "A"},
     {"Chr(20013)", "中"},
 };
+// The functions of Jet's expression service added later: StrConv, ChrW,
+// AscW, Hex, Oct, Atn, Sin, Cos, Tan, TimeValue, CVDate, CVar.
+const Case kMore[] = {
+    {"StrConv('hello wORLD', 1)", "HELLO WORLD"},
+    {"StrConv('Hello WORLD', 2)", "hello world"},
+    {"StrConv('hello wORLD  again', 3)", "Hello World  Again"},
+    {"StrConv('ab 12', 4)", "ａｂ　１２"},
+    {"StrConv('ａｂ　１２中', 8)", "ab 12中"},
+    {"StrConv('ab', 5)", "ＡＢ"},
+    {"StrConv('ab', 1, 2052)", "AB"},
+    {"StrConv(Null, 1)", "<null>"},
+    {"ChrW(20013)", "中"},
+    {"ChrW(-1) = ChrW(65535)", "-1"},
+    {"AscW('中文')", "20013"},
+    {"AscW(ChrW(65535))", "-1"},
+    {"Hex(255)", "FF"},
+    {"Hex(-1)", "FFFF"},
+    {"Hex(-40000)", "FFFF63C0"},
+    {"Hex(10.5)", "A"},
+    {"Oct(8)", "10"},
+    {"Oct(-1)", "177777"},
+    {"Hex(Null)", "<null>"},
+    {"Round(Atn(1) * 4, 10)", "3.1415926536"},
+    {"Round(Sin(0) + Cos(0) + Tan(0), 10)", "1"},
+    {"TimeValue(#3/1/2024 13:45:10#)", "1899-12-30 13:45:10"},
+    {"TimeValue('8:05 PM')", "1899-12-30 20:05:00"},
+    {"CVDate('2024-03-01')", "2024-03-01 00:00:00"},
+    {"CVar(12)", "12"},
+};
+INSTANTIATE_TEST_SUITE_P(More, FunctionValue, ::testing::ValuesIn(kMore));
+
 INSTANTIATE_TEST_SUITE_P(Text, FunctionValue, ::testing::ValuesIn(kText));
 
 const Case kConversion[] = {
@@ -106,6 +142,12 @@ const Case kConversion[] = {
     {"Val('  1 2 3')", "123"},
     {"Val('-1.5e2x')", "-150"},
     {"Val('&HFF')", "255"},
+    {"Val('&HFFFF')", "-1"}, // an Integer, sign-extended
+    {"Val('&H8000')", "-32768"},
+    {"Val('&H10000')", "65536"}, // a Long
+    {"Val('&HFFFFFFFF')", "-1"},
+    {"Val('&O177777')", "-1"},
+    {"Val('&O17')", "15"},
     {"Val('abc')", "0"},
     {"Val('')", "0"},
     {"Str(12)", " 12"},
@@ -140,6 +182,10 @@ const Case kMath[] = {
     {"Int(-2.5)", "-3"},
     {"Fix(-2.5)", "-2"},
     {"Int(2.7)", "2"},
+    // a date stays a date, at midnight
+    {"Int(#3/1/2024 13:45#)", "2024-03-01 00:00:00"},
+    {"Fix(#3/1/2024 13:45#)", "2024-03-01 00:00:00"},
+    {"Int(#3/1/2024 13:45#) = #3/1/2024#", "-1"},
     {"Round(2.5)", "2"},
     {"Round(3.5)", "4"},
     {"Round(-2.5)", "-2"},
@@ -183,6 +229,9 @@ const Case kDate[] = {
     {"DateAdd('n', -1, #3/1/2024#)", "2024-02-29 23:59:00"},
     {"DateAdd('s', 61, #3/1/2024#)", "2024-03-01 00:01:01"},
     {"DateAdd('d', 1, Null)", "<null>"},
+    {"DateAdd('d', 1.5, #3/1/2024#)", "2024-03-03 00:00:00"}, // the count is rounded
+    {"DateAdd('d', 2.5, #3/1/2024#)", "2024-03-03 00:00:00"}, // half to even
+    {"DateAdd('h', -0.6, #3/1/2024#)", "2024-02-29 23:00:00"},
     {"DateDiff('d', #3/1/2024#, #3/5/2024#)", "4"},
     {"DateDiff('d', #3/1/2024 23:00#, #3/2/2024 01:00#)", "1"},
     {"DateDiff('yyyy', #12/31/2023#, #1/1/2024#)", "1"},
@@ -246,6 +295,27 @@ const Case kFormat[] = {
     {"Format(0, '0;(0);\"zero\"')", "zero"},
     {"Format(0.256, '0.0%')", "25.6%"},
     {"Format(Null, '0')", "<null>"},
+    // the scaling comma: a thousand for each comma after the last digit
+    {"Format(1234567890, '##0,,')", "1235"},
+    {"Format(1234567890, '#,##0,,')", "1,235"},
+    {"Format(1234567, '0,.0')", "1234.6"},
+    {"Format(1234567, '#,##0')", "1,234,567"},
+    {"Format(2500, '0,\"K\"')", "3K"},
+    // text placeholders: @ a character or a blank, & a character or nothing,
+    // filled from the right, or from the left after !; < and > change case
+    {"Format('abc', '@@@@@')", "  abc"},
+    {"Format('abc', '&&&&&')", "abc"},
+    {"Format('abc', '!@@@@@') & '|'", "abc  |"},
+    {"Format('5551234', '@@@-@@@@')", "555-1234"},
+    {"Format('12', '@@@-@@@@')", "   -  12"},
+    {"Format('12', '&&&-&&&&')", "-12"},
+    {"Format('abcdef', '@@@')", "abcdef"},
+    {"Format('abcdef', '!@@-@')", "ab-cdef"},
+    {"Format('Hello', '>')", "HELLO"},
+    {"Format('Hello', '<')", "hello"},
+    {"Format('Hello', '>@@@@@@@')", "  HELLO"},
+    {"Format('', '@;\"(none)\"')", "(none)"},
+    {"Format(42, '@@@@')", "  42"},
     {"Format('abc', '0.00')", "abc"},
     {"Format(12.5)", "12.5"},
     {"Format('2024-03-01 00:00:00')", "2024/3/1"},
@@ -270,6 +340,10 @@ TEST_P(FunctionError, FailsWithAMessage)
 }
 
 const ErrorCase kErrors[] = {
+    {"StrConv('a', 64)", "StrConv"},
+    {"StrConv('a', 12)", "StrConv"},
+    {"ChrW(70000)", "ChrW"},
+    {"AscW('')", "AscW"},
     {"1 / 0", "被零除"},
     {"5 \\ 0", "被零除"},
     {"5 Mod 0", "被零除"},

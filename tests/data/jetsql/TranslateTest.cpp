@@ -133,7 +133,14 @@ const Case kCases[] = {
     {"SELECT IIf(paid, 'yes', 'no') FROM Orders WHERE id = 11", "no"},
     {"SELECT Nz(city, 'none'), Nz(city) FROM Customers WHERE id = 4", "none|"},
     {"SELECT Switch(id = 1, 'one', id = 2, 'two') FROM Customers WHERE id <= 3 ORDER BY id", "one;two;<null>"},
-    {"SELECT Choose(2, 'a', 'b', 'c'), Choose(4, 'a', 'b', 'c'), Choose(2.7, 'a', 'b')", "b|<null>|b"},
+    // Choose rounds its index: 1.5 picks the second, 2.7 the third
+    {"SELECT Choose(2, 'a', 'b', 'c'), Choose(4, 'a', 'b', 'c'), Choose(2.7, 'a', 'b', 'c'), Choose(1.5, 'a', 'b')",
+     "b|<null>|c|b"},
+    // Between takes its bounds in either order
+    {"SELECT 5 BETWEEN 10 AND 1, 5 BETWEEN 1 AND 10, 11 BETWEEN 10 AND 1, 5 NOT BETWEEN 10 AND 1,"
+     " 'b' BETWEEN 'C' AND 'a', 5 BETWEEN Null AND 1",
+     "-1|-1|0|0|-1|<null>"},
+    {"SELECT id FROM Customers WHERE id BETWEEN 4 AND 2 ORDER BY id", "2;3;4"},
     {"SELECT IsNull(city) FROM Customers WHERE id IN (3, 4) ORDER BY id", "0;-1"},
     {"SELECT Left$(name, 2) FROM Customers WHERE id = 1", "Al"},
     {"SELECT name FROM Customers WHERE UCase(name) = 'bob'", "bob"},
