@@ -57,9 +57,9 @@ std::string where(RowPointer p)
 
 class TableApplier {
 public:
-    TableApplier(PageStore& store, int codePage, TableDef table, IndexUpkeep& upkeep)
+    TableApplier(PageStore& store, int codePage, TableDef table, IndexUpkeep& upkeep, std::set<int> randomColumns)
         : store_(store), f_(store.format()), table_(std::move(table)), codec_(store, table_, codePage), lv_(store),
-          owned_(store, table_.ownedPages), free_(store, table_.freeSpacePages)
+          owned_(store, table_.ownedPages), free_(store, table_.freeSpacePages), random_(std::move(randomColumns))
     {
         indexes_ = upkeep.open(store_, table_, [this](std::uint32_t p) { owned_.add(p); });
         for (std::uint32_t p : owned_.pages())
@@ -103,6 +103,11 @@ private:
     std::uint32_t autoNumber_ = 0;
     std::vector<std::uint32_t> freeCandidates_;
     bool freeCandidatesRead_ = false;
+    // Autonumbers whose new values are random (DefaultValue GenUniqueID()),
+    // by column number, with the values already taken.
+    std::set<int> random_;
+    std::map<int, std::set<std::int64_t>> takenRandom_;
+    bool randomRead_ = false;
 };
 
 TableApplier::Target TableApplier::resolve(RowPointer p)
@@ -183,7 +188,31 @@ void TableApplier::fillAutoNumbers(wire::Row& row)
     for (std::size_t i = 0; i < table_.columns.size(); ++i) {
         const Column& c = table_.columns[i];
         Value& v = row[i];
-        if (c.autoLong()) {
+        if (c.autoLong() && random_.count(c.number)) {
+            // A random autonumber: any Long but 0 that no row has, as Jet
+            // hands them out; the counter stays where it is.
+            if (!randomRead_) {
+                randomRead_ = true;
+                walkRows(store_, table_, [&](const RowPlace&, ConstBytes bytes) {
+                    const wire::Row existing = codec_.decode(bytes);
+                    for (std::size_t k = 0; k < table_.columns.size(); ++k)
+                        if (random_.count(table_.columns[k].number) && existing[k].kind == Kind::Int)
+                            takenRandom_[table_.columns[k].number].insert(existing[k].i);
+                });
+            }
+            std::set<std::int64_t>& taken = takenRandom_[c.number];
+            if (v.kind == Kind::Null) {
+                static std::random_device rd;
+                std::int64_t n = 0;
+                do
+                    n = std::int32_t(rd());
+                while (n == 0 || taken.count(n));
+                v.kind = Kind::Int;
+                v.i = n;
+            }
+            if (v.kind == Kind::Int)
+                taken.insert(v.i);
+        } else if (c.autoLong()) {
             if (v.kind == Kind::Null) {
                 if (autoNumber_ >= 0x7fffffffu)
                     throw Refused("表“" + table_.name + "”的自动编号已用完");
@@ -433,7 +462,10 @@ ChangeResult applyChanges(PageStore& store, int codePage, const ChangeSet& chang
             throw Refused("找不到表“" + ch.table + "”");
         TableDef def = readTableDef(store, it->second, codePage);
         def.name = ch.table;
-        TableApplier applier(store, codePage, std::move(def), indexes);
+        std::set<int> random;
+        if (!ch.inserts.empty())
+            random = schema::randomAutoNumbers(store, codePage, def);
+        TableApplier applier(store, codePage, std::move(def), indexes, std::move(random));
         result.tables.push_back(applier.run(ch));
     }
     return result;

@@ -9,6 +9,7 @@
 #include "jetfile/IndexUpkeep.h"
 #include "jetfile/PageStore.h"
 
+#include <set>
 #include <vector>
 
 namespace sorvane::jetfile::schema {
@@ -21,5 +22,9 @@ SchemaResult applySchema(PageStore& store, int codePage, const std::vector<Schem
 // every one of its indexes is complete and in order; dropped tables are gone
 // from the catalogue; freed pages are free. Throws Damaged on a difference.
 void verifySchema(PageStore& store, int codePage, const SchemaResult& result, IndexUpkeep& indexes);
+
+// The autonumber columns (by number) of a table whose new values are random:
+// Jet marks them with the column property DefaultValue "GenUniqueID()".
+std::set<int> randomAutoNumbers(PageStore& store, int codePage, const TableDef& table);
 
 } // namespace sorvane::jetfile::schema

@@ -262,3 +262,39 @@ TEST(CreateTable, ForeignKeyToAnExistingTableIsEnforcedOnBothSides)
         EXPECT_EQ(exported(copy.path, "Demo"), (QStringList{"1|2", "2|"}));
     }
 }
+
+// An autonumber whose new values are random (Jet marks it with DefaultValue
+// GenUniqueID()) gets distinct random Longs, and its counter stays.
+TEST(CreateTable, RandomAutoNumbersAreDistinctAndLeaveTheCounter)
+{
+    FixtureCopy copy("real/v2000-test.mdb");
+    ColumnDesign id = col("id", coltype::Long);
+    id.autoNumber = true;
+    id.defaultValue = "GenUniqueID()";
+    std::vector<wire::Row> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({v(wire::Kind::Null), textV("r" + std::to_string(i % 4))});
+    rows.push_back({intV(7), textV("by hand")});
+    const ChangeResult r = applySchema(copy.path,
+                                       create("Drawn", {id, col("name", coltype::Text, 10)}, {primaryKey("id")}),
+                                       {{"Drawn", {}, {}, rows}});
+    EXPECT_EQ(r.tables[0].autoNumber, 0u);
+    std::set<std::int64_t> ids;
+    bool sequential = true;
+    const std::vector<wire::Row> back = readerRows(copy.path, "Drawn");
+    ASSERT_EQ(back.size(), rows.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        ASSERT_EQ(back[i][0].kind, wire::Kind::Int);
+        EXPECT_NE(back[i][0].i, 0);
+        ids.insert(back[i][0].i);
+        sequential = sequential && back[i][0].i == std::int64_t(i + 1);
+    }
+    EXPECT_EQ(ids.size(), rows.size());
+    EXPECT_FALSE(sequential);
+    EXPECT_TRUE(ids.count(7));
+    // The next commit keeps clear of the values taken.
+    ChangeSet more;
+    more.tables = {{"Drawn", {}, {}, {{v(wire::Kind::Null), textV("later")}}}};
+    const ChangeResult again = applyToCopy(copy.path, more);
+    EXPECT_EQ(ids.count(again.tables[0].insertedRows[0].row[0].i), 0u);
+}
