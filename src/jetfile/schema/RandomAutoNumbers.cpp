@@ -4,18 +4,22 @@
 #include "jetfile/schema/SystemTables.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace sorvane::jetfile::schema {
 
 namespace {
 
-std::string folded(std::string s)
+// Upper case and without blanks, by ASCII alone: the machine's locale must
+// not matter (a Turkish one upper-cases i otherwise).
+std::string folded(const std::string& s)
 {
-    s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }), s.end());
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' || c == '\t')
+            continue;
+        out.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    }
+    return out;
 }
 
 } // namespace
