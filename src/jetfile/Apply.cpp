@@ -268,10 +268,13 @@ TableResult TableApplier::run(const TableChanges& ch)
     // new place goes with it.
     for (const Target& t : deleted) {
         SlotContent& s = slots(t.slot.page)[t.slot.row];
-        s.flags |= kDeletedFlag;
+        s.flags = kFreedSlot;
         s.bytes.clear();
-        if (t.data != t.slot)
-            slots(t.data.page)[t.data.row].bytes.clear();
+        if (t.data != t.slot) {
+            SlotContent& moved = slots(t.data.page)[t.data.row];
+            moved.flags = kFreedSlot;
+            moved.bytes.clear();
+        }
         lv_.release(t.longRows);
     }
     // Updates in place first; a page that overflows moves its grown rows out.
@@ -303,7 +306,8 @@ TableResult TableApplier::run(const TableChanges& ch)
                 s[t.slot.row].flags |= kPointerFlag;
                 s[t.slot.row].bytes.assign(4, 0);
             } else {
-                s[t.data.row].bytes.clear(); // the old new place is given up
+                s[t.data.row].flags = kFreedSlot; // the old new place is given up
+                s[t.data.row].bytes.clear();
             }
             movedIndex[k] = pending.size();
             pending.push_back(std::move(pl));

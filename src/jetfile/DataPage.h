@@ -16,6 +16,10 @@ namespace sorvane::jetfile {
 inline constexpr std::uint8_t kDataPage = 0x01;
 inline constexpr std::uint16_t kDeletedFlag = 0x8000;
 inline constexpr std::uint16_t kPointerFlag = 0x4000;
+// A slot given up (a deleted row, a moved row's old new place) carries both
+// bits, as Access writes it: readers that take either bit for "deleted" all
+// skip it.
+inline constexpr std::uint16_t kFreedSlot = kDeletedFlag | kPointerFlag;
 inline constexpr std::uint16_t kOffsetMask = 0x1fff;
 inline constexpr int kMaxRowsPerPage = 255;
 

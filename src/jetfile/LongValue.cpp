@@ -135,7 +135,7 @@ void LongValueWriter::release(const std::vector<RowPointer>& rows)
         for (RowPointer p : rows) {
             if (p.page != pg || p.row >= slots.size())
                 continue;
-            slots[p.row].flags |= kDeletedFlag;
+            slots[p.row].flags = kFreedSlot;
             slots[p.row].bytes.clear();
         }
         writeSlots(store_.writablePage(pg), f, slots);
