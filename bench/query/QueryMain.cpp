@@ -2,8 +2,9 @@
 // Loads FILE as the program does (TConnectionInfo: open, catalogue, columns
 // of every table and view), runs SQL through the data layer and prints the
 // rows as tab-separated canonical texts (dates as YYYY-MM-DD HH:MM:SS, exact
-// numbers; NULL as an empty field) after a header
-// line, then "N rows". With --count only the last line is printed. Timings
+// numbers; NULL as an empty field) after a header line, then "N rows".
+// INSERT, UPDATE and DELETE change FILE and print "N rows affected" instead.
+// With --count only the last line is printed. Timings
 // and peak memory go to stderr; a failure prints its message there and
 // exits with status 1. A table read that may be damaged prints its warning
 // there too, after the rows that could be read, and the exit status is 3. --repeat N runs the statement N times on the same
@@ -79,6 +80,13 @@ int main(int argc, char** argv)
             queryMs = timer.restart();
             if (repeat > 1)
                 std::fprintf(stderr, "run %d: %lld ms\n", run, static_cast<long long>(queryMs));
+        }
+        if (const auto changed = query.rowsAffected()) {
+            std::printf("%llu rows affected\n", static_cast<unsigned long long>(*changed));
+            std::fflush(stdout);
+            std::fprintf(stderr, "load %lld ms, statement %lld ms, peak memory %s\n", static_cast<long long>(loadMs),
+                         static_cast<long long>(queryMs), peakMemory().toUtf8().constData());
+            return 0;
         }
         const int rows = query.recordCount();
 

@@ -129,6 +129,7 @@ int TViewForm::ExecuteSql()
     }
     QString failure;
     QStringList warnings;
+    std::optional<std::uint64_t> changed;
     {
         sorvane::dialogs::WaitCursor wait;
         // Closing empties the grid; it is shown empty at once, not only once
@@ -138,9 +139,13 @@ int TViewForm::ExecuteSql()
         Query->setSql(statement);
         try {
             Query->open();
-            result = Query->recordCount();
-            DBGrid->AutoSizeColumns();
             warnings = Query->warnings();
+            // A statement that changed the file leaves the grid empty.
+            changed = Query->rowsAffected();
+            if (!changed) {
+                result = Query->recordCount();
+                DBGrid->AutoSizeColumns();
+            }
         } catch (const std::exception& e) {
             Query->close();
             result = 0;
@@ -152,6 +157,8 @@ int TViewForm::ExecuteSql()
         dialogs_.warning(w);
     if (!failure.isNull())
         dialogs_.information(QStringLiteral("SQL语句出错\r\n") + failure);
+    else if (changed)
+        dialogs_.information(QStringLiteral("命令已执行，%1 条记录受影响").arg(*changed));
     return result;
 }
 

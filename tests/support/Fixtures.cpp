@@ -22,4 +22,9 @@ QString binDir()
     return env.isEmpty() ? QStringLiteral(SORVANE_BIN_DIR) : env;
 }
 
+QString sourcePath(const QString& relative)
+{
+    return QDir(QStringLiteral(SORVANE_SOURCE_DIR)).absoluteFilePath(relative);
+}
+
 } // namespace sorvane::test

@@ -16,4 +16,7 @@ QString fixture(const QString& relative);
 // The folder that holds the built executables (sorvane, sorvane-mdbreader).
 QString binDir();
 
+// A file of the source tree, e.g. sourcePath("tests/tools/mdb-reader/dump.mjs").
+QString sourcePath(const QString& relative);
+
 } // namespace sorvane::test

@@ -1,6 +1,7 @@
 #include "data/statement/Connection.h"
 
 #include "data/core/DataError.h"
+#include "data/jetsql/DataChange.h"
 #include "data/jetsql/JetSql.h"
 #include "data/readerclient/DamageCheck.h"
 #include "data/readerclient/MdbReader.h"
@@ -9,8 +10,10 @@
 #include "data/savedquery/SavedQuery.h"
 #include "data/sqlite/Bounds.h"
 #include "data/sqlite/Sqlite.h"
+#include "data/statement/ChangeStatement.h"
 #include "data/statement/SqlResult.h"
 #include "data/tables/TableLoad.h"
+#include "data/writerclient/WriteLock.h"
 
 #include <QSet>
 
@@ -221,6 +224,16 @@ struct Connection::State {
         nameObjects();
         reader = std::move(fresh);
         stale = false;
+    }
+
+    // After our own commit the path names a new file, and the copies of
+    // the tables that changed already hold what it holds: only the reader
+    // moves to the new file (its catalogue is the same).
+    void adoptCommittedFile()
+    {
+        auto fresh = std::make_unique<MdbReader>(fileName, password);
+        fresh->readCatalogue();
+        reader = std::move(fresh);
     }
 
     // Creates the view (and the views it reads) without reading any rows;
@@ -447,10 +460,33 @@ QStringList Connection::getFieldNames(const QString& table) const
     }
 }
 
-std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
+std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql) { return run(jetSql).rows; }
+
+StatementOutcome Connection::run(const QString& jetSql)
 {
     d->requireOpen();
     d->warnings.clear();
+    if (jetsql::isDataChange(jetSql)) {
+        // The lock comes first: from the check of the file to the rename of
+        // the changed copy, nobody of ours writes it.
+        WriteLock lock(d->fileName);
+        reloadIfChanged();
+        ChangeContext ctx;
+        ctx.db = d->database();
+        ctx.catalogue = &d->catalogue;
+        ctx.find = [this](const QString& n) { return d->find(n); };
+        ctx.ensure = [this](const QString& n) { d->ensure(n); };
+        ctx.translate = [this](const QString& sql) { return d->translate(sql); };
+        ctx.sqlName = [this](const TableSchema& t) { return d->sqlName(t); };
+        const ChangeDone done = executeChange(ctx, lock, jetSql);
+        if (done.committed && !done.copyUpToDate)
+            reload(); // the copy could not follow the file: read it all again
+        else if (done.committed)
+            d->adoptCommittedFile();
+        StatementOutcome out;
+        out.rowsAffected = done.rowsAffected;
+        return out;
+    }
     reloadIfChanged();
     sqlite3* db = d->database();
     const jetsql::Translation tr = d->translate(jetSql);
@@ -466,8 +502,10 @@ std::unique_ptr<ResultTable> Connection::execute(const QString& jetSql)
     sqlite::StatementBounds bounds = d->bounds;
     bounds.valueBytes = std::max(bounds.valueBytes, sqlite::valueBoundFor(d->longestValue));
     sqlite::StatementGuard guard(db, bounds);
-    return runToResult(
+    StatementOutcome out;
+    out.rows = runToResult(
         db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard);
+    return out;
 }
 
 } // namespace sorvane::data

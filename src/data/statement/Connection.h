@@ -3,16 +3,24 @@
 // It lists the file's tables and columns and runs SQL for Query. All libmdb
 // work happens in reader processes of ours (see readerclient/MdbReader.h).
 #include "data/core/Catalogue.h"
+#include "data/resultset/ResultTable.h"
 #include "data/sqlite/Bounds.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace sorvane::data {
 
-class ResultTable;
+// What one statement gave: the rows of a query, or the number of rows a
+// statement that changes data inserted, updated or deleted.
+struct StatementOutcome {
+    std::unique_ptr<ResultTable> rows;
+    std::optional<std::uint64_t> rowsAffected;
+};
 
 class Connection : public QObject {
     Q_OBJECT
@@ -46,12 +54,17 @@ public:
     // DataError for an unknown name.
     const TableSchema& object(const QString& name) const;
 
-    // Runs one Jet SQL statement and returns its whole result. Throws
-    // DataError (dialect errors name the offending text; statements that
-    // would change data are refused, since nothing is written back). The file
-    // is read again first when it changed (reloadIfChanged()).
+    // Runs one Jet SQL statement. A query returns its whole result; INSERT,
+    // UPDATE and DELETE change the file (all or nothing, through the writer
+    // process) and return the number of rows they changed, and every later
+    // statement reads the changed rows. The file is read again first when it
+    // changed (reloadIfChanged()). Throws DataError (dialect errors name the
+    // offending text; a refused change names the table, column or rule and
+    // changes nothing; schema statements are refused).
+    StatementOutcome run(const QString& jetSql);
+    // run() for queries: the rows (nullptr after a statement that changed data).
     std::unique_ptr<ResultTable> execute(const QString& jetSql);
-    // The warnings of the last execute(): one per table it read that may be
+    // The warnings of the last statement: one per table it read that may be
     // damaged (readerclient/DamageCheck.h); its rows are the ones that could
     // be read. Empty when there is nothing to say.
     QStringList lastWarnings() const;

@@ -21,13 +21,17 @@ void Query::open()
         throw DataError(QStringLiteral("查询没有连接到数据库"));
     if (!connection_->connected())
         throw DataError(QStringLiteral("数据库连接未打开"));
-    openResult(connection_->execute(sql_));
+    StatementOutcome out = connection_->run(sql_);
+    if (out.rows)
+        openResult(std::move(out.rows));
+    rowsAffected_ = out.rowsAffected;
     warnings_ = connection_->lastWarnings();
 }
 
 void Query::close()
 {
     warnings_.clear();
+    rowsAffected_.reset();
     DataSet::close();
 }
 

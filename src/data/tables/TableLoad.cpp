@@ -7,6 +7,7 @@
 #include "data/readerclient/Messages.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/tables/FieldMapping.h"
+#include "data/tables/RowWrite.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -66,8 +67,10 @@ sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, const QSt
                                .arg(tableName(table, sqlName), names.join(u','), rowList.join(u',')));
 }
 
+} // namespace
+
 // A value as it will be bound: dates already as their text.
-void copy(const wire::Value& from, wire::Value& to)
+void copyForBinding(const wire::Value& from, wire::Value& to)
 {
     to.kind = from.kind;
     to.i = from.i;
@@ -83,7 +86,7 @@ void copy(const wire::Value& from, wire::Value& to)
 }
 
 // SQLite's result code of the bind.
-int bind(sqlite3_stmt* st, int p, const wire::Value& v)
+int bindValue(sqlite3_stmt* st, int p, const wire::Value& v)
 {
     using wire::Kind;
     switch (v.kind) {
@@ -95,7 +98,7 @@ int bind(sqlite3_stmt* st, int p, const wire::Value& v)
     // Division by an exact 10000 is correctly rounded: the nearest double
     // to the stored decimal.
     case Kind::Currency: return sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0);
-    case Kind::DateTime: // copy() made the text
+    case Kind::DateTime: // copyForBinding() made the text
     case Kind::Text:
     case Kind::Guid:
         // The rows outlive their statement's step: no copy by SQLite.
@@ -105,6 +108,8 @@ int bind(sqlite3_stmt* st, int p, const wire::Value& v)
     }
     return SQLITE_MISUSE;
 }
+
+namespace {
 
 struct Batch {
     std::vector<wire::Row> rows;
@@ -143,7 +148,7 @@ private:
         if (withRowid_ && sqlite3_bind_int64(st, p++, b.rowids[r]) != SQLITE_OK)
             sqlite::fail(db_);
         for (int i = 0; i < columns_; ++i)
-            if (bind(st, p + i, b.rows[r][i]) != SQLITE_OK)
+            if (bindValue(st, p + i, b.rows[r][i]) != SQLITE_OK)
                 sqlite::fail(db_);
     }
     void step(sqlite3_stmt* st)
@@ -200,7 +205,7 @@ public:
         wire::Row& keep = current_->rows[current_->count];
         const int n = std::min(columns_, static_cast<int>(values.size()));
         for (int i = 0; i < n; ++i)
-            copy(values[i], keep[i]);
+            copyForBinding(values[i], keep[i]);
         for (int i = n; i < columns_; ++i)
             keep[i].kind = wire::Kind::Null;
         if (++current_->count == kRowsPerBatch)

@@ -56,7 +56,9 @@ bool sameFile(const QString& path, int fd)
 
 QString outcomeMessage(cw::ErrorCode code, const std::string& detail, const QString& path)
 {
-    const QString d = QString::fromStdString(detail);
+    QString d = QString::fromStdString(detail);
+    while (d.endsWith(u'。'))
+        d.chop(1);
     switch (code) {
     case cw::ErrorCode::Refused: return QStringLiteral("%1。文件 %2 未被修改").arg(d, named(path));
     case cw::ErrorCode::Damaged:

@@ -372,23 +372,29 @@ TEST_F(JetOnSchemaEdge, ConditionsAsValuesAreMinusOneForTrue)
     expectRows(std::begin(cases), std::end(cases));
 }
 
+// The shared fixture is read-only: statements that change data fail on it
+// saying so, schema statements are refused as this version does not carry
+// them out; either way nothing changes.
 TEST_F(JetOnSchemaEdge, WritesAreRefusedAndNothingChanges)
 {
-    const char* writes[] = {
-        "delete from Orders",
-        "DELETE * FROM Orders WHERE id = 1",
-        "update Orders set amount = 0",
-        "insert into Orders (id) values (100)",
-        "INSERT INTO Orders SELECT * FROM Orders",
-        "drop table Orders",
-        "create table T (a int)",
-        "alter table Orders add column x int",
-        "select * into Copy from Orders",
-        "SELECT id INTO [Order Details] FROM Orders",
+    const struct {
+        const char* sql;
+        const char* message;
+    } writes[] = {
+        {"delete from Orders", "只读"},
+        {"DELETE * FROM Orders WHERE id = 1", "只读"},
+        {"update Orders set amount = 0", "只读"},
+        {"insert into Orders (id) values (100)", "只读"},
+        {"INSERT INTO Orders SELECT * FROM Orders", "只读"},
+        {"drop table Orders", "不会写入更改"},
+        {"create table T (a int)", "不会写入更改"},
+        {"alter table Orders add column x int", "不会写入更改"},
+        {"select * into Copy from Orders", "不会写入更改"},
+        {"SELECT id INTO [Order Details] FROM Orders", "不会写入更改"},
     };
-    for (const char* sql : writes) {
+    for (const auto& [sql, expected] : writes) {
         const QString message = errorOf(*connection, QString::fromUtf8(sql));
-        EXPECT_TRUE(message.contains(QStringLiteral("不会写入更改"))) << sql << " -> " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(expected))) << sql << " -> " << message.toStdString();
         EXPECT_EQ(rowsOf(*connection, "SELECT Count(*), Sum(amount), Max(id) FROM Orders"), "12|105055.4688|12") << sql;
     }
     EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM [Order Details]"), "13");

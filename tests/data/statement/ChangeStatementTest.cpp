@@ -1,0 +1,422 @@
+// INSERT, UPDATE and DELETE on copies of the fixtures: each statement's
+// count or refusal, a query of the result through the connection that ran it
+// (its copy brought up to date) and through a new one, and the changed
+// tables read back by our reader, mdb-export and mdb-reader, with their row
+// counts, autonumber counters and indexes checked.
+#include "FileCheck.h"
+
+#include "data/core/DataError.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sys/stat.h>
+
+using namespace sorvane;
+using namespace sorvane::test;
+using data::Connection;
+using data::DataError;
+
+namespace {
+
+struct ChangeCase {
+    const char* file;
+    const char* sql;
+    long long affected;              // -1: refused
+    const char* outcome;             // refused: part of the message; else a query of the result
+    const char* expected;            // the query's rows ('|' between cells, ';' between rows)
+    std::vector<std::string> tables; // read back through every reader
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.file << ": " << c.sql; }
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct WritableCopy {
+    QTemporaryDir dir;
+    QString path;
+    explicit WritableCopy(const QString& name)
+    {
+        path = dir.filePath("副本.mdb");
+        EXPECT_TRUE(QFile::copy(fixture(name), path));
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    }
+};
+
+std::string rowsOf(Connection& c, const QString& sql)
+{
+    data::Query q;
+    q.setConnection(&c);
+    q.setSql(sql);
+    try {
+        q.open();
+    } catch (const DataError& e) {
+        return "error: " + e.message().toStdString();
+    }
+    QStringList rows;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            cells << (q.isNull(r, i) ? QStringLiteral("<NULL>") : q.canonicalText(r, i));
+        rows << cells.join(u'|');
+    }
+    return rows.join(u';').toStdString();
+}
+
+// The outcome of a statement: its count, or the refusal's message.
+std::pair<long long, QString> outcomeOf(Connection& c, const QString& sql)
+{
+    try {
+        const data::StatementOutcome out = c.run(sql);
+        EXPECT_FALSE(out.rows) << sql.toStdString();
+        EXPECT_TRUE(out.rowsAffected.has_value()) << sql.toStdString();
+        return {out.rowsAffected ? (long long)*out.rowsAffected : -2, {}};
+    } catch (const DataError& e) {
+        return {-1, e.message()};
+    }
+}
+
+class Change : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(Change, OnTheFileAndEveryReader)
+{
+    const ChangeCase& c = GetParam();
+    WritableCopy copy(QString::fromUtf8(c.file));
+    const QByteArray before = digest(copy.path);
+    Connection connection;
+    connection.open(copy.path);
+    // The changed tables are loaded first, so that the copies must be
+    // brought up to date rather than read afresh.
+    for (const std::string& t : c.tables)
+        rowsOf(connection, QStringLiteral("SELECT Count(*) FROM [%1]").arg(QString::fromStdString(t)));
+
+    const auto [affected, message] = outcomeOf(connection, QString::fromUtf8(c.sql));
+    if (c.affected < 0) {
+        EXPECT_EQ(affected, -1) << c.sql;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.outcome))) << c.sql << " -> " << message.toStdString();
+        EXPECT_EQ(digest(copy.path), before) << "a refused statement changed the file";
+        return;
+    }
+    ASSERT_EQ(affected, c.affected) << c.sql << " -> " << message.toStdString();
+    if (c.affected > 0) {
+        EXPECT_NE(digest(copy.path), before);
+    }
+    if (c.outcome) {
+        EXPECT_EQ(rowsOf(connection, QString::fromUtf8(c.outcome)), c.expected) << "the same connection";
+        Connection fresh;
+        fresh.open(copy.path);
+        EXPECT_EQ(rowsOf(fresh, QString::fromUtf8(c.outcome)), c.expected) << "a new connection";
+    }
+    for (const std::string& t : c.tables)
+        checkTable(copy.path, t);
+}
+
+// schema-edge: Orders has an autonumber primary key, Data no index.
+INSTANTIATE_TEST_SUITE_P(
+    SchemaEdge, Change,
+    ::testing::Values(
+        ChangeCase{"schema-edge.mdb",
+                   "INSERT INTO Orders (customer_id, amount, order_date, note, paid) "
+                   "VALUES (3, 12.5, #2024-06-01 08:30#, '新的订单', True)",
+                   1,
+                   "SELECT id, customer_id, amount, order_date, note, paid FROM Orders WHERE id > 12",
+                   "13|3|12.5000|2024-06-01 08:30:00|新的订单|True",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "INSERT INTO Orders (id, customer_id) VALUES (40, 1)",
+                   1,
+                   "SELECT Max(id), Count(*) FROM Orders",
+                   "40|13",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb", "INSERT INTO Orders (id, customer_id) VALUES (5, 1)", -1, "已被使用", "", {}},
+        ChangeCase{"schema-edge.mdb", "UPDATE Orders SET id = 50 WHERE id = 1", -1, "自动编号", "", {}},
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Orders SET amount = amount * 2, note = Null WHERE paid = False",
+                   5,
+                   "SELECT id, amount, note FROM Orders WHERE Not paid ORDER BY id",
+                   "4|-50.0000|<NULL>;5|177.7776|<NULL>;7|31.5000|<NULL>;9|120.0000|<NULL>;11|<NULL>|<NULL>",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "DELETE FROM Orders WHERE customer_id Is Null Or customer_id = 99",
+                   2,
+                   "SELECT Count(*), Sum(id) FROM Orders",
+                   "10|59",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Orders INNER JOIN Customers ON Orders.customer_id = Customers.id "
+                   "SET Orders.note = Customers.city WHERE Customers.city Like 'S%'",
+                   3,
+                   "SELECT id, note FROM Orders WHERE customer_id IN (1, 4) ORDER BY id",
+                   "1|Shanghai;3|Shanghai;5|Shenzhen",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "DELETE Orders.* FROM Orders INNER JOIN Customers ON Orders.customer_id = Customers.id "
+                   "WHERE Customers.name = 'Bob Li'",
+                   2,
+                   "SELECT Count(*) FROM Orders WHERE customer_id = 2",
+                   "0",
+                   {"Orders", "Customers"}},
+        ChangeCase{"schema-edge.mdb",
+                   "DELETE DISTINCTROW o.* FROM Orders AS o INNER JOIN [Order Details] AS d ON o.id = d.order_id "
+                   "WHERE d.quantity > 100",
+                   1,
+                   "SELECT Count(*), Min(id) FROM Orders WHERE id >= 6",
+                   "6|7",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "INSERT INTO Data SELECT * FROM Data WHERE RowNo < 3",
+                   2,
+                   "SELECT RowNo, Count(*) FROM Data GROUP BY RowNo HAVING Count(*) > 1",
+                   "1|2;2|2",
+                   {"Data"}},
+        ChangeCase{"schema-edge.mdb",
+                   "INSERT INTO Data (RowNo, [Text], [Value]) SELECT id + 100, name, id FROM Customers",
+                   8,
+                   "SELECT Count(*), Sum(RowNo), Max([Text]) FROM Data WHERE RowNo > 100",
+                   "8|836|Henry Zhou",
+                   {"Data"}},
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Orders SET note = String(5000, 'x') & '尾' WHERE id = 1",
+                   1,
+                   "SELECT Len(note), Right(note, 2) FROM Orders WHERE id = 1",
+                   "5001|x尾",
+                   {"Orders"}},
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Data SET [Text] = 'a text long enough to make every row grow past its page' & [Text]",
+                   8,
+                   "SELECT Count(*) FROM Data WHERE [Text] Like 'a text long%'",
+                   "8",
+                   {"Data"}},
+        ChangeCase{"schema-edge.mdb",
+                   "INSERT INTO Customers (name) VALUES "
+                   "('"
+                   "这个名字有五十一个字符这个名字有五十一个字符这个名字有五十一个字符这个名字有五十一个字符这个名字有"
+                   "五十一')",
+                   -1,
+                   "超过",
+                   "",
+                   {}},
+        ChangeCase{"schema-edge.mdb", "UPDATE Data SET [Date] = 'not a date' WHERE RowNo = 1", -1, "无法转换", "", {}},
+        ChangeCase{"schema-edge.mdb", "UPDATE [Order Details] SET quantity = 40000", -1, "超出", "", {}},
+        ChangeCase{"schema-edge.mdb", "INSERT INTO Data (RowNo, Nope) VALUES (1, 2)", -1, "未知的字段名", "", {}},
+        ChangeCase{"schema-edge.mdb", "INSERT INTO Data (RowNo, [Text]) VALUES (1)", -1, "个数", "", {}},
+        ChangeCase{"schema-edge.mdb", "DELETE FROM CustomerOrders", -1, "保存的查询", "", {}},
+        ChangeCase{"schema-edge.mdb", "DELETE FROM MSysObjects", -1, "系统表", "", {}},
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Data SET [Value] = 1 WHERE RowNo > 100",
+                   0,
+                   "SELECT Count(*) FROM Data WHERE [Value] = 1",
+                   "0",
+                   {"Data"}}));
+
+// types: every column type, NULLs, Required.
+INSTANTIATE_TEST_SUITE_P(
+    Types, Change,
+    ::testing::Values(
+        ChangeCase{"types.mdb",
+                   "INSERT INTO AllTypes (byte_col, int_col, long_col, single_col, double_col, currency_col, "
+                   "datetime_col, bool_col, text_req, text_opt, memo_col, guid_col, decimal_col) VALUES (7, -7.5, "
+                   "'70000', 1.5, 2.25, 12.34565, #2001-02-03 04:05:06#, True, '必填', '', '备注', "
+                   "'{01234567-89ab-cdef-0123-456789abcdef}', 3.14159)",
+                   1,
+                   "SELECT byte_col, int_col, long_col, single_col, double_col, currency_col, datetime_col, bool_col, "
+                   "text_req, text_opt, memo_col, guid_col, decimal_col FROM AllTypes WHERE id = 7",
+                   "7|-8|70000|1.5|2.25|12.3456|2001-02-03 04:05:06|True|必填||备注|{01234567-89AB-CDEF-0123-"
+                   "456789ABCDEF}|3.1416",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb",
+                   "INSERT INTO AllTypes (text_req, ole_col, binary_col, memo_col) "
+                   "SELECT 'copy', ole_col, binary_col, memo_col FROM AllTypes WHERE id IN (2, 3)",
+                   2,
+                   "SELECT Len(memo_col) FROM AllTypes WHERE text_req = 'copy' ORDER BY 1",
+                   "8;100000",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb",
+                   "UPDATE AllTypes SET text_opt = Null, memo_col = Null, decimal_col = Null WHERE id = 3",
+                   1,
+                   "SELECT text_opt, memo_col, decimal_col, text_req FROM AllTypes WHERE id = 3",
+                   "<NULL>|<NULL>|<NULL>|hello 你好",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb", "INSERT INTO AllTypes (byte_col) VALUES (1)", -1, "必填", "", {}},
+        ChangeCase{"types.mdb", "UPDATE AllTypes SET byte_col = 256 WHERE id = 1", -1, "超出", "", {}},
+        ChangeCase{"types.mdb", "UPDATE AllTypes SET guid_col = 'no guid' WHERE id = 1", -1, "无法转换", "", {}},
+        ChangeCase{"types.mdb", "UPDATE AllTypes SET decimal_col = 123456789012345 WHERE id = 1", -1, "超出", "", {}},
+        ChangeCase{"types.mdb",
+                   "DELETE FROM AllTypes WHERE id IN (1, 5)",
+                   2,
+                   "SELECT Count(*) FROM AllTypes",
+                   "4",
+                   {"AllTypes"}}));
+
+// v2003-test: a text primary key, defaults, AllowZeroLength.
+INSTANTIATE_TEST_SUITE_P(
+    V2003, Change,
+    ::testing::Values(
+        ChangeCase{"real/v2003-test.mdb",
+                   "INSERT INTO Table1 (A, B, G) VALUES ('new', 'bb', Date())",
+                   1,
+                   "SELECT A, B, C, D, E, F, H, I, G = Date() FROM Table1 WHERE A = 'new'",
+                   "new|bb|0|0|0|0|0.0000|False|-1",
+                   {"Table1"}},
+        ChangeCase{"real/v2003-test.mdb", "INSERT INTO Table1 (A, B) VALUES ('', 'b')", -1, "空字符串", "", {}},
+        ChangeCase{"real/v2003-test.mdb", "INSERT INTO Table1 (A) VALUES ('a')", -1, "不允许重复", "", {}},
+        ChangeCase{"real/v2003-test.mdb",
+                   "UPDATE Table1 SET D = D + 1, H = H * 3",
+                   2,
+                   "SELECT A, D, H FROM Table1 ORDER BY A",
+                   "a|1|0.0000;abcdefg|223|10.5000",
+                   {"Table1"}},
+        // GUID keys are not written (yet): refused, the file untouched.
+        ChangeCase{"real/v2003-test.mdb", "INSERT INTO Table4 (name) VALUES ('x')", -1, "无法写入", "", {}},
+        ChangeCase{"real/v2003-test.mdb", "UPDATE Table1 SET A = '中文' WHERE A = 'a'", -1, "排序规则无法写入", "", {}},
+        ChangeCase{"real/v2003-test.mdb",
+                   "UPDATE Table1 SET A = 'ab' WHERE A = 'a'",
+                   1,
+                   "SELECT A FROM Table1 ORDER BY A",
+                   "ab;abcdefg",
+                   {"Table1"}},
+        ChangeCase{"real/v2003-test.mdb",
+                   "INSERT INTO Table3 (b) VALUES ('one')",
+                   1,
+                   "SELECT a, b FROM Table3",
+                   "1|one",
+                   {"Table3"}}));
+
+// nwind (Jet 3): validation rules, enforced relationships, a cascade.
+INSTANTIATE_TEST_SUITE_P(
+    Nwind, Change,
+    ::testing::Values(
+        ChangeCase{"real/nwind.mdb",
+                   "UPDATE Products SET UnitPrice = UnitPrice * 2 WHERE CategoryID = 1",
+                   12,
+                   "SELECT Sum(UnitPrice) FROM Products WHERE CategoryID = 1",
+                   "911.5",
+                   {"Products"}},
+        ChangeCase{"real/nwind.mdb",
+                   "UPDATE Products SET ProductName = 'Ñandú' WHERE ProductID = 1",
+                   -1,
+                   "索引“ProductName”使用的排序规则无法写入字符“Ñ”",
+                   "",
+                   {}},
+        ChangeCase{"real/nwind.mdb",
+                   "UPDATE [Order Details] SET Quantity = 0 WHERE OrderID = 10248",
+                   -1,
+                   "Quantity must be greater than 0",
+                   "",
+                   {}},
+        ChangeCase{"real/nwind.mdb",
+                   "UPDATE [Order Details] SET Discount = 2 WHERE OrderID = 10248",
+                   -1,
+                   "Between 0 And 1",
+                   "",
+                   {}},
+        ChangeCase{"real/nwind.mdb", "DELETE FROM Customers WHERE CustomerID = 'ALFKI'", -1, "CustomersOrders", "", {}},
+        ChangeCase{"real/nwind.mdb",
+                   "INSERT INTO Orders (CustomerID, EmployeeID) VALUES ('ZZZZZ', 1)",
+                   -1,
+                   "需要表“Customers”中有相关记录",
+                   "",
+                   {}},
+        ChangeCase{"real/nwind.mdb",
+                   "DELETE FROM Orders WHERE OrderID = 10248",
+                   1,
+                   "SELECT Count(*) FROM [Order Details] WHERE OrderID = 10248",
+                   "0",
+                   {"Orders", "Order Details"}},
+        ChangeCase{"real/nwind.mdb",
+                   "INSERT INTO [Order Details] (OrderID, ProductID, UnitPrice) VALUES (10248, 1, 18)",
+                   1,
+                   "SELECT Quantity, Discount FROM [Order Details] WHERE OrderID = 10248 AND ProductID = 1",
+                   "1|0",
+                   {"Order Details"}}));
+
+// Access-written indexes and relationships: Table1.otherfk1 -> Table2.id
+// cascades deletes, Table1.otherfk2 -> Table3.id cascades updates.
+class Relations : public ::testing::TestWithParam<const char*> {};
+
+const ChangeCase kRelationCases[] = {
+    {"", "DELETE FROM Table2 WHERE id = 1", 1, "SELECT id FROM Table1 ORDER BY id", "0;3", {"Table1", "Table2"}},
+    {"",
+     "UPDATE Table3 SET id = 21 WHERE id = 11",
+     1,
+     "SELECT id, otherfk2 FROM Table1 ORDER BY id",
+     "0|10;1|21;2|21;3|13",
+     {"Table1", "Table3"}},
+    {"",
+     "INSERT INTO Table1 (id, otherfk1, otherfk2, data, otherfk3) VALUES (9, 5, 10, 'x', 0)",
+     -1,
+     "Table2Table1",
+     "",
+     {}},
+    {"", "UPDATE Table2 SET id = 7 WHERE id = 0", -1, "关键字段", "", {}},
+    {"", "INSERT INTO Table2 (id, data) VALUES (5, 'foo5')", 1, "SELECT Count(*) FROM Table2", "4", {"Table2"}},
+};
+
+TEST_P(Relations, KeepTheirRules)
+{
+    for (ChangeCase c : kRelationCases) {
+        c.file = GetParam();
+        SCOPED_TRACE(c.sql);
+        WritableCopy copy(QString::fromUtf8(c.file));
+        const QByteArray before = digest(copy.path);
+        Connection connection;
+        connection.open(copy.path);
+        const auto [affected, message] = outcomeOf(connection, QString::fromUtf8(c.sql));
+        if (c.affected < 0) {
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.outcome))) << message.toStdString();
+            EXPECT_EQ(digest(copy.path), before);
+            continue;
+        }
+        EXPECT_EQ(affected, c.affected) << message.toStdString();
+        EXPECT_EQ(rowsOf(connection, QString::fromUtf8(c.outcome)), c.expected);
+        for (const std::string& t : c.tables)
+            checkTable(copy.path, t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Relations,
+                         ::testing::Values("real/relations-v1997.mdb", "real/relations-v2000.mdb",
+                                           "real/relations-v2003.mdb"));
+
+// The big table: one row changed by each statement, on one copy.
+TEST(ChangeOnSales, OneRowOfEachStatement)
+{
+    WritableCopy copy(QStringLiteral("sales-200k.mdb"));
+    Connection connection;
+    connection.open(copy.path);
+    rowsOf(connection, QStringLiteral("SELECT Count(*) FROM Sales"));
+    const struct {
+        const char* sql;
+        const char* check;
+        const char* expected;
+    } steps[] = {
+        {"UPDATE Sales SET qty = qty + 1, comment = '已改' WHERE id = 100000",
+         "SELECT qty, comment FROM Sales WHERE comment = '已改'", "100|已改"},
+        {"DELETE FROM Sales WHERE id = 7", "SELECT Count(*), Min(id) FROM Sales WHERE id < 10", "8|1"},
+        {"INSERT INTO Sales (region, product, qty, price, sold_at) VALUES ('华东', '蓝牙耳机 型号01', 3, 9.99, Now())",
+         "SELECT Max(id), Count(*), Sum(price) FROM Sales WHERE id > 199999", "200001|2|5695.03"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sql);
+        const auto [affected, message] = outcomeOf(connection, QString::fromUtf8(step.sql));
+        EXPECT_EQ(affected, 1) << message.toStdString();
+        EXPECT_EQ(rowsOf(connection, QString::fromUtf8(step.check)), step.expected);
+    }
+    const TableFacts facts = checkTable(copy.path, "Sales");
+    EXPECT_EQ(facts.rows, 200000u);
+    EXPECT_EQ(facts.autoNumber, 200001u);
+    // The file grows by no more than the data added.
+    EXPECT_LE(QFileInfo(copy.path).size(), QFileInfo(fixture("sales-200k.mdb")).size() + 4096);
+}
+
+} // namespace
