@@ -177,7 +177,7 @@ struct Connection::State {
             return {t.name};
         }
         QStringList stack;
-        const QStringList tables = createView(t, stack);
+        QStringList tables = createView(t, stack);
         for (const QString& table : tables)
             loadTable(require(table));
         return tables;
