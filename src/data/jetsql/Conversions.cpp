@@ -177,9 +177,23 @@ void ccur(sqlite3_context* ctx, int, sqlite3_value** a)
     const auto d = convertible(ctx, a[0], "CCur");
     if (!d)
         return;
-    if (std::fabs(*d) > 922337203685477.5807)
+    const auto c = toCurrency(*d);
+    if (!c)
         return resultError(ctx, overflow("CCur"));
-    sqlite3_result_double(ctx, roundHalfEven(*d, 4));
+    sqlite3_result_double(ctx, *c);
+}
+
+// jet_cur(x): the Currency that Jet's arithmetic on Currency gives; Null,
+// text and dates pass as they are.
+void cur(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    const int type = sqlite3_value_type(a[0]);
+    if (type == SQLITE_INTEGER || (type != SQLITE_FLOAT))
+        return sqlite3_result_value(ctx, a[0]);
+    const auto c = toCurrency(sqlite3_value_double(a[0]));
+    if (!c)
+        return resultError(ctx, overflow("Currency"));
+    sqlite3_result_double(ctx, *c);
 }
 
 void cdate(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -238,6 +252,7 @@ void registerConversions(sqlite3* db)
     addScalar(db, "jet_ccur", 1, ccur);
     addScalar(db, "jet_cdec", 1, cdec);
     addScalar(db, "jet_cdate", 1, cdate);
+    addScalar(db, "jet_cur", 1, cur);
     addScalar(db, "jet_cbool", 1, cbool);
     addScalar(db, "jet_isnumeric", 1, isnumeric);
     addScalar(db, "jet_isdate", 1, isdate);

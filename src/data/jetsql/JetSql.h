@@ -21,6 +21,9 @@ namespace sorvane::data::jetsql {
 struct Translation {
     QString sql;        // for SQLite
     QStringList tables; // canonical names of the catalogue objects read, each once, in order of first mention
+    // Result columns (by name) that are Currency in Jet though SQLite
+    // computes them: Currency arithmetic, CCur, aggregates of Currency.
+    QStringList currencyColumns;
 };
 
 // A catalogue object as a statement reaches it: its canonical catalogue name
@@ -33,6 +36,9 @@ struct Translation {
 struct TableRef {
     QString name;
     QString sqlName;
+    // Its Currency columns: arithmetic on them is Currency too, rounded to
+    // four decimals as Jet rounds it.
+    QStringList currencyColumns = {};
 };
 
 // The object for a name as the statement writes it, matched

@@ -19,6 +19,8 @@
 #include "data/jetsql/Lexer.h"
 #include "data/sqlite/Sqlite.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace sorvane::data::jetsql {
@@ -55,6 +57,10 @@ struct Expr {
     QStringList leaves;
     int depth = 0;     // roughly the parser stack that sql takes
     int leafDepth = 0; // the same for its deepest leaf
+    // A Currency value in Jet: a Currency column, CCur, or arithmetic and
+    // aggregates over one. SQLite holds it as a double; jet_cur rounds what
+    // + - * make of it to four decimals, as Jet's Currency arithmetic does.
+    bool currency = false;
 };
 
 // An expression where Jet needs its value: a condition's 1 becomes -1.
@@ -369,8 +375,10 @@ private:
     size_t p_ = 0;
     const TableLookup& lookup_;
     QStringList tables_;
-    int fromTables_ = 0; // tables and derived tables in the FROM clause being read
-    int depth_ = 0;      // nesting of the parse functions that recurse
+    QSet<QString> currencyNames_; // Currency columns of the objects the statement names, lower case
+    QStringList currencyItems_;   // the top level's result columns that are Currency
+    int fromTables_ = 0;          // tables and derived tables in the FROM clause being read
+    int depth_ = 0;               // nesting of the parse functions that recurse
 };
 
 // Parentheses, function arguments, subqueries, Not and signs each recurse
@@ -414,6 +422,14 @@ DataError Parser::syntaxError(const QString& expected) const
 
 Translation Parser::statement()
 {
+    // The select list comes before FROM: gather the Currency columns of
+    // every object the statement names first.
+    if (lookup_)
+        for (const Token& t : t_)
+            if (t.kind == TokenKind::Word || t.kind == TokenKind::Name)
+                if (const auto ref = lookup_(t.text))
+                    for (const QString& c : ref->currencyColumns)
+                        currencyNames_.insert(c.toLower());
     const Token& first = peek();
     if (first.kind == TokenKind::End || (first.isSymbol(";") && peek(1).kind == TokenKind::End))
         fail(QStringLiteral("SQL 语句为空。"));
@@ -439,7 +455,7 @@ Translation Parser::statement()
     }
     if (peek().kind != TokenKind::End)
         throw syntaxError();
-    return {sql, tables_};
+    return {sql, tables_, currencyItems_};
 }
 
 // member (UNION [ALL] member)* ; the ORDER BY after the last member orders
@@ -633,12 +649,21 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare)
     }
     const Expr e = expr();
     bare = value(e);
-    if (acceptWord("AS"))
-        return bare + QStringLiteral(" AS ") + quoteIdentifier(nameToken("别名"));
-    if (!e.column && ctx != Context::Expression)
+    QString name;
+    QString out = bare;
+    if (acceptWord("AS")) {
+        name = nameToken("别名");
+        out = bare + QStringLiteral(" AS ") + quoteIdentifier(name);
+    } else if (!e.column && ctx != Context::Expression) {
         // Jet names a computed column without a name Expr1000, Expr1001, ...
-        return bare + QStringLiteral(" AS ") + quoteIdentifier(QStringLiteral("Expr%1").arg(exprNo++));
-    return bare;
+        name = QStringLiteral("Expr%1").arg(exprNo++);
+        out = bare + QStringLiteral(" AS ") + quoteIdentifier(name);
+    } else {
+        name = t_[p_ - 1].text; // a column keeps its own name
+    }
+    if (e.currency && ctx == Context::Top)
+        currencyItems_ << name;
+    return out;
 }
 
 QString Parser::nameToken(const char* what)
@@ -866,6 +891,18 @@ char comparisonCode(const Token& t)
     return 0;
 }
 
+// A Currency result of arithmetic, rounded to four decimals as Jet's
+// Currency is (Currency times a number is Currency).
+Expr currencyResult(const Expr& e)
+{
+    Expr r = Build(kCallDepth).text(u"jet_cur(").part(e).text(u")").done();
+    r.currency = true;
+    return r;
+}
+
+// + - and * keep Currency; / gives a Double, \ and Mod whole numbers.
+bool keepsCurrency(char code) { return code == '+' || code == '-' || code == '*'; }
+
 // a op b op c ... grouped from the left. A few operators nest as calls;
 // more become jet_chain calls (the fold done in C++, 100 operands a call),
 // since each level of nesting takes SQLite's parser stack and each operator
@@ -877,13 +914,17 @@ Expr chain(const std::vector<Expr>& operands, const QString& codes)
         Expr l = operands[0];
         for (qsizetype i = 0; i < codes.size(); ++i) {
             const BinaryForm& f = binaryForm(static_cast<char>(codes[i].unicode()));
+            const Expr& r = operands[static_cast<size_t>(i) + 1];
+            const bool currency = keepsCurrency(f.code) && (l.currency || r.currency);
             l = Build(f.weight)
                     .text(QString::fromLatin1(f.open))
                     .val(l)
                     .text(QString::fromLatin1(f.middle))
-                    .val(operands[static_cast<size_t>(i) + 1])
+                    .val(r)
                     .text(u")")
                     .done(f.condition);
+            if (currency)
+                l = currencyResult(l);
         }
         return l;
     }
@@ -899,7 +940,13 @@ Expr chain(const std::vector<Expr>& operands, const QString& codes)
         l = b.text(u")").done();
         i += take;
     }
-    return l;
+    // A long chain is rounded once, at its end.
+    bool currency = false;
+    for (qsizetype k = 0; k < codes.size(); ++k)
+        currency = currency
+            || (keepsCurrency(static_cast<char>(codes[k].unicode()))
+                && (operands[static_cast<size_t>(k)].currency || operands[static_cast<size_t>(k) + 1].currency));
+    return currency ? currencyResult(l) : l;
 }
 
 } // namespace
@@ -1140,7 +1187,9 @@ Expr Parser::unary()
         const Nested nested(depth_);
         const QString sign = next().text;
         const Expr e = unary();
-        return Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
+        Expr r = Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
+        r.currency = e.currency;
+        return r;
     }
     return power();
 }
@@ -1197,6 +1246,7 @@ Expr Parser::primary()
             expectSymbol(")");
             Expr e = Build(kParenDepth).text(u"(").part(inner).text(u")").done(inner.condition);
             e.column = inner.column;
+            e.currency = inner.currency;
             return e;
         }
         if (t.isSymbol("?"))
@@ -1261,6 +1311,7 @@ Expr Parser::primary()
         fail(QStringLiteral("名称“%1”无效：字段只能写成“表.字段”。").arg(textOf(first, t_[p_ - 1])));
     Expr column = opaque(parts.join(u'.'), 0);
     column.column = true;
+    column.currency = currencyNames_.contains(t_[p_ - 1].text.toLower());
     return column;
 }
 
@@ -1326,7 +1377,9 @@ Expr Parser::functionCall(const Token& name)
             arg(b, 1);
         else
             b.text(u"''");
-        return b.text(u")").done();
+        Expr e = b.text(u")").done();
+        e.currency = args[0].currency && (n == 1 || args[1].currency);
+        return e;
     }
     case FunctionKind::IsNull: {
         Build b(kCaseDepth);
@@ -1351,7 +1404,19 @@ Expr Parser::functionCall(const Token& name)
     // out, it is a leaf of any expression around it.
     if (f->kind != FunctionKind::Scalar)
         b.impure();
-    return b.done();
+    Expr e = b.done();
+    // CCur is Currency; so are Sum, Avg, Min, Max, First, Last, Abs, Int,
+    // Fix and Round of a Currency value.
+    static const char* const kKeep[] = {"Sum", "Avg", "Min", "Max", "First", "Last", "Abs", "Int", "Fix", "Round"};
+    bool currency = QLatin1String(f->jetName) == QLatin1String("CCur");
+    if (!args.empty() && args[0].currency)
+        for (const char* k : kKeep)
+            currency = currency || QLatin1String(f->jetName) == QLatin1String(k);
+    if (currency
+        && (QLatin1String(f->jetName) == QLatin1String("Sum") || QLatin1String(f->jetName) == QLatin1String("Avg")))
+        return currencyResult(e);
+    e.currency = currency;
+    return e;
 }
 
 } // namespace

@@ -224,6 +224,38 @@ QString invalidNull(const char* f) { return QStringLiteral("%1 中无效使用�
 
 double roundHalfEven(double value, int decimals) { return roundDecimal(value, decimals, true); }
 
+std::optional<double> toCurrency(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) > 922337203685477.5807)
+        return std::nullopt;
+    // Fast: value times 10^4, rounded; the product's own rounding error
+    // (at most |y| * 2^-53) cannot move it across a half unless it is that
+    // close to one.
+    const double y = d * 10000.0;
+    const double frac = std::fabs(y - std::trunc(y));
+    if (std::fabs(frac - 0.5) > std::fabs(y) * 0x1p-51 + 1e-9)
+        return std::nearbyint(y) / 10000.0;
+    // Near a half: from the exact decimal digits of the double.
+    const std::string exact = cNumber(std::fabs(d), std::chars_format::fixed, 40);
+    const std::size_t dot = exact.find('.');
+    std::string digits = exact.substr(0, dot) + exact.substr(dot + 1, 4);
+    const std::string rest = exact.substr(dot + 5);
+    const bool beyondHalf = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+    const bool half = rest[0] == '5' && !beyondHalf;
+    if (beyondHalf || (half && (digits.back() - '0') % 2 == 1)) {
+        std::size_t k = digits.size();
+        while (k > 0 && digits[k - 1] == '9')
+            digits[--k] = '0';
+        if (k == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[k - 1];
+    }
+    digits.insert(digits.size() - 4, 1, '.');
+    const double r = parseCNumber(digits).value_or(0.0);
+    return d < 0 ? -r : r;
+}
+
 double roundDecimal(double value, int decimals, bool halfEven)
 {
     if (!std::isfinite(value))

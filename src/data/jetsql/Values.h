@@ -59,6 +59,11 @@ QString invalidArgument(const char* function);
 QString overflow(const char* function);
 QString invalidNull(const char* function);
 
+// A double converted to Currency as Jet converts it: its exact binary value
+// rounded to four decimals, half to even (9.213749999999999 is 9.2137);
+// nullopt beyond Currency's range. The result is the double nearest to it.
+std::optional<double> toCurrency(double value);
+
 // Banker's rounding of the decimal value that a double shows with 15
 // significant digits, to `decimals` places (Jet's Round, CInt, CCur).
 double roundHalfEven(double value, int decimals);

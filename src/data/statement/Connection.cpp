@@ -78,9 +78,11 @@ struct Connection::State {
     std::map<QString, QString> badTables; // tables SQLite did not take, with the reason
     QStringList warnings;                 // of the last statement
     sqlite::StatementBounds bounds = sqlite::defaultBounds();
-    std::int64_t longestValue = 0;         // of the tables loaded
-    std::map<QString, QStringList> views;  // views created, with the tables they read (also through other views)
-    std::map<QString, QString> viewErrors; // views that cannot be rebuilt, with the reason
+    std::int64_t longestValue = 0;               // of the tables loaded
+    std::map<QString, QStringList> views;        // views created, with the tables they read (also through other views)
+    std::map<QString, QStringList> viewCurrency; // the Currency columns of each view created
+    QSet<QString> viewsBeingMade;                // views whose statements are being translated
+    std::map<QString, QString> viewErrors;       // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
     // Columns of saved queries, for listing them (see columnsOf).
     sqlite::Database schemaDb;
@@ -153,10 +155,35 @@ struct Connection::State {
     jetsql::Translation translate(const QString& sql)
     {
         return jetsql::translate(sql, [this](const QString& written) -> std::optional<jetsql::TableRef> {
-            if (const TableSchema* t = find(written))
-                return jetsql::TableRef{t->name, sqlName(*t)};
-            return std::nullopt;
+            const TableSchema* t = find(written);
+            if (!t)
+                return std::nullopt;
+            jetsql::TableRef ref{t->name, sqlName(*t)};
+            ref.currencyColumns = currencyColumnsOf(*t);
+            return ref;
         });
+    }
+
+    // A table's Currency columns; a saved query's are those its translation
+    // found, so its view is made first (one that cannot be made has none
+    // here; running it reports why).
+    QStringList currencyColumnsOf(const TableSchema& t)
+    {
+        if (t.kind == ObjectKind::View) {
+            if (!viewCurrency.count(t.name) && !viewErrors.count(t.name) && !viewsBeingMade.contains(t.name)) {
+                try {
+                    QStringList stack;
+                    createView(t, stack);
+                } catch (const DataError&) {}
+            }
+            const auto v = viewCurrency.find(t.name);
+            return v == viewCurrency.end() ? QStringList() : v->second;
+        }
+        QStringList out;
+        for (const ColumnSchema& c : t.columns)
+            if (c.jetType == static_cast<int>(JetType::Currency))
+                out << c.name;
+        return out;
     }
 
     const TableSchema& require(const QString& name) const
@@ -216,6 +243,7 @@ struct Connection::State {
         viewColumns.clear();
         viewColumnErrors.clear();
         views.clear();
+        viewCurrency.clear();
         viewErrors.clear();
         queryRows.reset();
         catalogue = {};
@@ -246,6 +274,12 @@ struct Connection::State {
             throw DataError(e->second);
         if (viewStack.contains(view.name))
             throw DataError(QStringLiteral("保存的查询“%1”引用了它自己").arg(view.name));
+        struct Making {
+            QSet<QString>& set;
+            QString name;
+            ~Making() { set.remove(name); }
+        } making{viewsBeingMade, view.name};
+        viewsBeingMade.insert(view.name);
         try {
             const QString jet = savedquery::rebuildSql(view.name, rowsOf(view));
             const jetsql::Translation tr = translate(jet);
@@ -261,6 +295,7 @@ struct Connection::State {
             viewStack.removeLast();
             sqlite::exec(database(),
                          QStringLiteral("CREATE VIEW %1 AS %2").arg(sqlite::quoteIdentifier(sqlName(view)), tr.sql));
+            viewCurrency[view.name] = tr.currencyColumns;
             tables.removeDuplicates();
             return views.emplace(view.name, std::move(tables)).first->second;
         } catch (const DataError& e) {
@@ -411,6 +446,7 @@ void Connection::close()
     d->viewColumnErrors.clear();
     d->password.clear();
     d->views.clear();
+    d->viewCurrency.clear();
     d->viewErrors.clear();
     d->queryRows.reset();
     d->catalogue = {};
@@ -502,9 +538,16 @@ StatementOutcome Connection::run(const QString& jetSql)
     sqlite::StatementBounds bounds = d->bounds;
     bounds.valueBytes = std::max(bounds.valueBytes, sqlite::valueBoundFor(d->longestValue));
     sqlite::StatementGuard guard(db, bounds);
+    // Computed columns that are Currency in Jet: the statement's own, and
+    // those of the saved queries it reads.
+    QStringList currency = tr.currencyColumns;
+    for (const QString& name : tr.tables)
+        if (const TableSchema* t = d->find(name); t && t->kind == ObjectKind::View)
+            currency << d->currencyColumnsOf(*t);
     StatementOutcome out;
     out.rows = runToResult(
-        db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard);
+        db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard,
+        currency);
     return out;
 }
 

@@ -44,7 +44,7 @@ bool isDateText(std::string_view s)
 } // namespace
 
 std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const TableOfSqlName& tableOf,
-                                         sqlite::StatementGuard* guard)
+                                         sqlite::StatementGuard* guard, const QStringList& currencyColumns)
 {
     const int n = sqlite3_column_count(st);
     std::vector<ResultField> fields(n);
@@ -53,6 +53,10 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
         ResultField& f = fields[i];
         f.fieldName = QString::fromUtf8(sqlite3_column_name(st, i));
         origins[i] = originColumn(tableOf, sqlite3_column_table_name(st, i), sqlite3_column_origin_name(st, i));
+        if (!origins[i] && currencyColumns.contains(f.fieldName, Qt::CaseInsensitive)) {
+            static const ColumnSchema kCurrency{QString(), static_cast<int>(JetType::Currency), 8};
+            origins[i] = &kCurrency;
+        }
         if (origins[i]) {
             f.def = fieldDefFor(*origins[i]);
             f.kind = FieldKind::Data;

@@ -19,7 +19,10 @@ class StatementGuard;
 using TableOfSqlName = std::function<const TableSchema*(const QString& sqlTable)>;
 
 // With a guard, the statement's bounds hold for the rows gathered too.
+// Computed columns named in currencyColumns are Currency fields (Jet's type
+// for Currency arithmetic), shown and copied as Currency.
 std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const TableOfSqlName& tableOf,
-                                         sqlite::StatementGuard* guard = nullptr);
+                                         sqlite::StatementGuard* guard = nullptr,
+                                         const QStringList& currencyColumns = {});
 
 } // namespace sorvane::data

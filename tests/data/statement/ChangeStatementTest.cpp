@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "UPDATE Products SET UnitPrice = UnitPrice * 2 WHERE CategoryID = 1",
                    12,
                    "SELECT Sum(UnitPrice) FROM Products WHERE CategoryID = 1",
-                   "911.5",
+                   "911.5000", // Sum of a Currency column is Currency
                    {"Products"}},
         ChangeCase{"real/nwind.mdb",
                    "UPDATE Products SET ProductName = 'Ñandú' WHERE ProductID = 1",
@@ -404,7 +404,7 @@ TEST(ChangeOnSales, OneRowOfEachStatement)
          "SELECT qty, comment FROM Sales WHERE comment = '已改'", "100|已改"},
         {"DELETE FROM Sales WHERE id = 7", "SELECT Count(*), Min(id) FROM Sales WHERE id < 10", "8|1"},
         {"INSERT INTO Sales (region, product, qty, price, sold_at) VALUES ('华东', '蓝牙耳机 型号01', 3, 9.99, Now())",
-         "SELECT Max(id), Count(*), Sum(price) FROM Sales WHERE id > 199999", "200001|2|5695.03"},
+         "SELECT Max(id), Count(*), Sum(price) FROM Sales WHERE id > 199999", "200001|2|5695.0300"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.sql);

@@ -124,12 +124,14 @@ using JetOnTypes = OnFile<kTypes>;
 
 // ---------------------------------------------------------------- sales-200k
 
+// Sum, Avg, Min and Max of a Currency column are Currency, as in Jet.
 TEST_F(JetOnSales, SumAndAvgAreExact)
 {
     const Case cases[] = {
-        {"SELECT Sum(price), SUM(price*qty), Sum(qty), Count(*) FROM Sales", "970631118.56|24778218893|5103984|200000"},
-        {"SELECT Avg(price), Avg(qty), Min(price), Max(price) FROM Sales", "4853.1555928|25.51992|25.87|9933.78"},
-        {"SELECT Sum(s.price) FROM Sales AS s WHERE s.id = 1 OR s.id = 200000", "14456.2"}, // not 14456.199999...
+        {"SELECT Sum(price), SUM(price*qty), Sum(qty), Count(*) FROM Sales",
+         "970631118.5600|24778218893.0000|5103984|200000"},
+        {"SELECT Avg(price), Avg(qty), Min(price), Max(price) FROM Sales", "4853.1556|25.51992|25.8700|9933.7800"},
+        {"SELECT Sum(s.price) FROM Sales AS s WHERE s.id = 1 OR s.id = 200000", "14456.2000"}, // not 14456.199999...
     };
     expectRows(std::begin(cases), std::end(cases));
 }
@@ -494,13 +496,21 @@ TEST_F(JetOnNwind, SavedQueryValues)
         {"SELECT Count(*) FROM [Ten Most Expensive Products] WHERE UnitPrice >= 45.6", "10"},
         // 10248: 12 x 14 + 10 x 9.8 + 5 x 34.8; 10249: 9 x 18.6 + 40 x 42.4
         {"SELECT OrderID, Subtotal FROM [Order Subtotals] WHERE OrderID IN (10248, 10249) ORDER BY OrderID",
-         "10248|440;10249|1863.4"},
+         "10248|440.0000;10249|1863.4000"},
         {"SELECT TOP 2 City, CompanyName, Relationship FROM [Customers and Suppliers by City]",
          "Aachen|Drachenblut Delikatessen|Customers;Albuquerque|Rattlesnake Canyon Grocery|Customers"},
         {"SELECT Relationship, Count(*) FROM [Customers and Suppliers by City] GROUP BY Relationship ORDER BY "
          "Relationship",
          "Customers|91;Suppliers|29"},
         {"SELECT Count(*) FROM Customers WHERE City = 'MÉXICO D.F.'", "5"},
+        // Currency arithmetic is Currency, rounded to four decimals: the saved
+        // invoice query's extended prices are exact cents
+        {"SELECT ExtendedPrice FROM Invoices WHERE OrderID = 10251 AND Quantity = 15", "222.3000"},
+        {"SELECT Count(*) FROM Invoices WHERE ExtendedPrice * 100 <> Int(ExtendedPrice * 100)", "0"},
+        {"SELECT Count(*) FROM Invoices WHERE ExtendedPrice <> CCur(UnitPrice * Quantity * (1 - Discount) / 100) * 100",
+         "0"},
+        {"SELECT UnitPrice * Quantity, UnitPrice / 2 FROM [Order Details] WHERE OrderID = 10251 AND Quantity = 15",
+         "234.0000|7.8"},
         // "--" is 10 minus minus 2, not a comment that drops the rest
         {"select 10--2 as x from Orders where OrderID=10248", "12"},
     };
@@ -578,7 +588,7 @@ TEST_F(JetOnChinese, EmptyAndNullStayApartAndChineseTextOrders)
         {"SELECT Count(*) FROM 臺灣分店 WHERE 說明 = ''", "0"},
         {"SELECT Nz(負責人, '无'), Nz(說明, '无') FROM 臺灣分店 WHERE 編號 = 4", "无|无"},
         {"SELECT Count(*), Count(城市), Count(Ｅｍａｉｌ), Count(备注) FROM 员工", "300|285|239|116"},
-        {"SELECT Sum(工资) FROM 员工", "7612277.82"},
+        {"SELECT Sum(工资) FROM 员工", "7612277.8200"},
         {"SELECT 部门, Count(*) FROM 员工 GROUP BY 部门 ORDER BY Count(*) DESC",
          "研发部|47;人事部|45;总经办|44;客服部|40;财务部|37;市场部|36;运输部|31;销售部|20"},
         {"SELECT 性别, Count(*) FROM 员工 GROUP BY 性别 ORDER BY 性别 DESC", "男|148;女|152"},
