@@ -489,10 +489,23 @@ void verifyTables(PageStore& store, int codePage, const std::vector<TableResult>
         if (def.rowCount != r.rowCount || def.autoNumber != r.autoNumber)
             throw Damaged("row count or autonumber not as written");
         RowCodec codec(store, def, codePage);
+        // Every row of a page the change wrote must still parse; rows on
+        // other pages were not touched and are counted only.
+        std::set<std::uint32_t> written;
+        for (const RowUpdate& u : r.updatedRows)
+            if (const std::optional<RowPlace> place = locateRow(store, def, u.where)) {
+                written.insert(place->slot.page);
+                written.insert(place->data.page);
+            }
+        for (const RowUpdate& u : r.insertedRows)
+            written.insert(u.where.page);
+        for (RowPointer p : r.deletedRows)
+            written.insert(p.page);
         std::uint64_t live = 0;
-        walkRows(store, def, [&](const RowPlace&, ConstBytes row) {
+        walkRows(store, def, [&](const RowPlace& place, ConstBytes row) {
             ++live;
-            codec.decode(row);
+            if (written.count(place.slot.page) || written.count(place.data.page))
+                codec.decode(row);
         });
         // Access keeps the counts of its system tables loosely (MSysACEs of
         // its own files counts fewer rows than it holds); the writer moves
