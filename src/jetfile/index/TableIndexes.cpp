@@ -66,8 +66,9 @@ struct OneIndex {
 
 class Indexes : public TableIndexes {
 public:
-    Indexes(PageStore& store, const TableDef& table, int codePage, JetIndexUpkeep::Placed& placed)
-        : store_(store), table_(table), codePage_(codePage), placed_(placed)
+    Indexes(PageStore& store, const TableDef& table, int codePage, JetIndexUpkeep::Placed& placed,
+            JetIndexUpkeep::Applied& applied)
+        : store_(store), table_(table), codePage_(codePage), placed_(placed), applied_(applied)
     {
         const Format& f = store.format();
         const IndexSections s = readIndexSections(table, f, codePage);
@@ -90,8 +91,12 @@ public:
 
     void apply(const std::vector<PlacedRow>& removed, const std::vector<PlacedRow>& added) override
     {
-        if (removed.empty() && added.empty())
+        if (removed.empty() && added.empty()) {
+            if (applied_ == JetIndexUpkeep::Applied::Not)
+                applied_ = JetIndexUpkeep::Applied::Nothing;
             return;
+        }
+        applied_ = JetIndexUpkeep::Applied::Changed;
         std::vector<RowPointer> gone;
         std::unordered_set<std::uint32_t> goneSet;
         for (const PlacedRow& r : removed) {
@@ -154,7 +159,13 @@ public:
     // own), every row's key is compared.
     void verify(PageStore& store) override
     {
-        bool needValues = placed_.empty();
+        // A change that left every index as it was has nothing to show here.
+        if (applied_ == JetIndexUpkeep::Applied::Nothing)
+            return;
+        // Rows only removed: the structure and one entry per live row say it
+        // all. On its own (nothing applied) every row's key is compared.
+        const bool everyKey = placed_.empty() && applied_ == JetIndexUpkeep::Applied::Not;
+        bool needValues = everyKey;
         for (const OneIndex& i : indexes_)
             needValues = needValues || i.def.ignoreNulls();
         std::vector<RowPointer> live;
@@ -168,7 +179,7 @@ public:
                 values.push_back(codec->decode(row));
         });
         std::unordered_map<std::uint32_t, const wire::Row*> toCompare;
-        if (placed_.empty()) {
+        if (everyKey) {
             for (std::size_t r = 0; r < live.size(); ++r)
                 toCompare.emplace(live[r].field(), &values[r]);
         } else {
@@ -217,6 +228,7 @@ private:
     TableDef table_;
     int codePage_;
     JetIndexUpkeep::Placed& placed_;
+    JetIndexUpkeep::Applied& applied_;
     std::vector<OneIndex> indexes_;
 };
 
@@ -267,7 +279,8 @@ std::unique_ptr<TableIndexes> JetIndexUpkeep::open(PageStore& store, const Table
 {
     if (table.realIndexCount == 0)
         return nullptr;
-    return std::make_unique<Indexes>(store, table, codePage_, placed_[table.page]);
+    auto applied = applied_.try_emplace(table.page, Applied::Not).first;
+    return std::make_unique<Indexes>(store, table, codePage_, placed_[table.page], applied->second);
 }
 
 } // namespace sorvane::jetfile::index

@@ -36,10 +36,13 @@ public:
     // verification compares their keys with the entries (the entries of
     // other rows are covered by the structural check).
     using Placed = std::vector<std::pair<RowPointer, wire::Row>>;
+    // What apply() did to a table's indexes, per table definition page.
+    enum class Applied { Not, Nothing, Changed };
 
 private:
     int codePage_;
     std::map<std::uint32_t, Placed> placed_;
+    std::map<std::uint32_t, Applied> applied_;
 };
 
 } // namespace sorvane::jetfile::index
