@@ -52,6 +52,7 @@ struct TableWork {
     std::map<std::int64_t, wire::Row> old;     // rowid -> the row as the file holds it (updated, deleted)
     std::set<std::int64_t> deletes;
     std::map<std::int64_t, wire::Row> inserts; // temporary (negative) rowid -> the new row
+    std::set<int> changedColumns;              // of the updated rows
     std::uint64_t own = 0;                     // rows the statement itself changed
 };
 
@@ -98,7 +99,10 @@ private:
     void checkRelationships();
     void checkAutoNumbers();
     void checkRules();
-    jetfile::ChangeSet changeSet() const;
+    jetfile::ChangeSet changeSet();
+    bool checkedInCopy(const TableSchema& t) const;
+    bool related(const TableSchema& t) const;
+    bool isParent(const TableSchema& t) const;
     void takeResult(const jetfile::ChangeSet& changes, const jetfile::ChangeResult& r);
 
     sqlite3* db() const { return ctx_.db; }
@@ -182,7 +186,9 @@ wire::Row Change::exactRow(TableWork& w, std::int64_t rowid)
         if (!place)
             throw DataError(QStringLiteral("表“%1”中的一条记录已不在文件中，请重新执行").arg(w.schema->name));
         wire::Row row = w.codec->decode(jetfile::rowBytes(*store_, *w.def, place->data));
-        w.old.emplace(rowid, row);
+        // Kept where the relationship checks look at the old values.
+        if (related(*w.schema))
+            w.old.emplace(rowid, row);
         return row;
     } catch (const jetfile::Damaged& e) {
         damaged(w.schema->name, e);
@@ -227,6 +233,34 @@ const Change::Source& Change::sourceFor(const std::vector<Source>& s, const QStr
             && (x.schema->name.compare(qualifier, Qt::CaseInsensitive) == 0 || ctx_.find(qualifier) == x.schema))
             return x;
     throw DataError(QStringLiteral("语句中的“%1”不是它的 FROM 部分里的表或别名").arg(qualifier));
+}
+
+bool Change::related(const TableSchema& t) const
+{
+    for (const Relationship& r : relationships_)
+        if (r.parent == t.name || r.child == t.name)
+            return true;
+    return false;
+}
+
+bool Change::isParent(const TableSchema& t) const
+{
+    for (const Relationship& r : relationships_)
+        if (r.parent == t.name)
+            return true;
+    return false;
+}
+
+// Whether the checks read the table's changed rows from the copy: its
+// validation rules, its relationships, its autonumbers written by hand.
+bool Change::checkedInCopy(const TableSchema& t) const
+{
+    if (!t.validationRule.trimmed().isEmpty())
+        return true;
+    for (const ColumnSchema& c : t.columns)
+        if (!c.validationRule.trimmed().isEmpty() || c.autoNumber)
+            return true;
+    return related(t);
 }
 
 void Change::putUpdate(TableWork& w, std::int64_t rowid, wire::Row row)
@@ -448,19 +482,25 @@ void Change::applyUpdate()
     for (std::size_t k = 0; k < targets.size(); ++k) {
         const TableSchema& t = *targets[k].schema;
         TableWork& w = work(t);
-        std::vector<KeyedRow> rows;
+        const bool parent = isParent(t), inCopy = checkedInCopy(t);
+        std::vector<RowRef> rows;
         rows.reserve(found[k].size());
-        for (const auto& [id, values] : found[k]) {
-            const wire::Row before = exactRow(w, id);
-            wire::Row row = before;
+        for (auto& [id, values] : found[k]) {
+            wire::Row row = exactRow(w, id);
+            wire::Row before = parent ? row : wire::Row{};
             for (std::size_t j = 0; j < values.size(); ++j)
                 row[std::size_t(targets[k].columns[j].first)] = convert(t, targets[k].columns[j].first, values[j]);
-            w.updates[id] = row;
-            pending_.push_back({t.name, id, false, before, row});
-            rows.push_back({id, std::move(row)});
+            values.clear();
+            if (parent)
+                pending_.push_back({t.name, id, false, std::move(before), row});
+            const auto at = w.updates.insert_or_assign(id, std::move(row)).first;
+            if (inCopy)
+                rows.push_back({id, &at->second});
         }
-        putRows(db(), t, sql(t), rows);
-        w.own += rows.size();
+        for (const auto& [col, item] : targets[k].columns)
+            w.changedColumns.insert(col);
+        updateColumns(db(), t, sql(t), std::vector<int>(w.changedColumns.begin(), w.changedColumns.end()), rows);
+        w.own += found[k].size();
     }
 }
 
@@ -536,7 +576,7 @@ void Change::planRelated()
         for (const Relationship& r : relationships_) {
             if (r.parent == name) {
                 ctx_.ensure(r.child);
-                if ((r.cascadeDeletes || r.cascadeUpdates) && seen.insert(r.child).second) {
+                if ((r.cascadeDeletes || r.cascadeUpdates || r.nullsOnDelete) && seen.insert(r.child).second) {
                     work(*ctx_.find(r.child));
                     queue.push_back(r.child);
                 }
@@ -566,7 +606,7 @@ void Change::cascade()
             const std::vector<std::int64_t> refs = r.referring(db(), child, sql(child), oldKey);
             if (refs.empty())
                 continue;
-            if (p.deleted ? !r.cascadeDeletes : !r.cascadeUpdates)
+            if (p.deleted ? !(r.cascadeDeletes || r.nullsOnDelete) : !r.cascadeUpdates)
                 throw DataError(
                     p.deleted
                         ? QStringLiteral("不能删除表“%1”中的记录：表“%2”中有与它相关的记录（关系“%3”），语句未执行")
@@ -577,12 +617,21 @@ void Change::cascade()
             TableWork& w = work(child);
             for (std::int64_t id : refs) {
                 const wire::Row before = currentRow(w, id);
-                if (p.deleted) {
+                if (p.deleted && r.cascadeDeletes) {
                     putDelete(w, id);
                     pending_.push_back({child.name, id, true, before, {}});
+                } else if (p.deleted) {
+                    wire::Row after = before;
+                    r.setChildKey(after, wire::Row(r.childColumns.size()));
+                    for (int c : r.childColumns)
+                        checkColumnRules(child.columns[std::size_t(c)], after[std::size_t(c)], child.name);
+                    w.changedColumns.insert(r.childColumns.begin(), r.childColumns.end());
+                    putUpdate(w, id, after);
+                    pending_.push_back({child.name, id, false, before, after});
                 } else {
                     wire::Row after = before;
                     r.setChildKey(after, r.parentKey(p.after));
+                    w.changedColumns.insert(r.childColumns.begin(), r.childColumns.end());
                     putUpdate(w, id, after);
                     pending_.push_back({child.name, id, false, before, after});
                 }
@@ -660,19 +709,21 @@ void Change::checkRules()
     }
 }
 
-jetfile::ChangeSet Change::changeSet() const
+// Takes the rows out of the work: the change set carries them from here on.
+jetfile::ChangeSet Change::changeSet()
 {
     jetfile::ChangeSet cs;
-    for (const auto& [name, w] : work_) {
+    for (auto& [name, w] : work_) {
         jetfile::TableChanges t;
         t.table = name.toStdString();
         for (std::int64_t id : w.deletes)
             t.deletes.push_back(jetfile::RowPointer::fromField(std::uint32_t(id)));
-        for (const auto& [id, row] : w.updates)
-            t.updates.push_back({jetfile::RowPointer::fromField(std::uint32_t(id)), row});
+        t.updates.reserve(w.updates.size());
+        for (auto& [id, row] : w.updates)
+            t.updates.push_back({jetfile::RowPointer::fromField(std::uint32_t(id)), std::move(row)});
         // Inserted in the order the statement produced them.
         for (auto it = w.inserts.rbegin(); it != w.inserts.rend(); ++it)
-            t.inserts.push_back(it->second);
+            t.inserts.push_back(std::move(it->second));
         if (!t.deletes.empty() || !t.updates.empty() || !t.inserts.empty())
             cs.tables.push_back(std::move(t));
     }
@@ -692,9 +743,13 @@ void Change::takeResult(const jetfile::ChangeSet& changes, const jetfile::Change
             for (const jetfile::RowPointer& p : t.deletes)
                 gone.push_back(std::int64_t(p.field()));
             deleteRows(db(), *schema, sql(*schema), gone);
-            std::vector<KeyedRow> rows;
+            std::vector<RowRef> updated;
+            updated.reserve(t.updates.size());
             for (const jetfile::RowUpdate& u : t.updates)
-                rows.push_back({std::int64_t(u.where.field()), u.row});
+                updated.push_back({std::int64_t(u.where.field()), &u.row});
+            const std::set<int>& columns = work_.at(schema->name).changedColumns;
+            updateColumns(db(), *schema, sql(*schema), std::vector<int>(columns.begin(), columns.end()), updated);
+            std::vector<KeyedRow> rows;
             for (const jetfile::TableResult& done : r.tables)
                 if (done.table == t.table)
                     for (const jetfile::RowUpdate& u : done.insertedRows)

@@ -142,6 +142,7 @@ std::vector<Relationship> readRelationships(sqlite3* db, const TableSchema& rela
         r.parentColumns.push_back(p);
         r.cascadeUpdates = grbit & kRelationCascadeUpdates;
         r.cascadeDeletes = grbit & kRelationCascadeDeletes;
+        r.nullsOnDelete = grbit & kRelationNullsOnDelete;
     }
     if (rc != SQLITE_DONE)
         sqlite::fail(db);

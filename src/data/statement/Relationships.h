@@ -19,6 +19,7 @@ struct Relationship {
     std::vector<int> parentColumns, childColumns; // column indexes, in the relationship's order
     bool cascadeUpdates = false;
     bool cascadeDeletes = false;
+    bool nullsOnDelete = false; // a deleted parent sets the children's keys to Null
 
     wire::Row parentKey(const wire::Row& row) const { return pick(row, parentColumns); }
     wire::Row childKey(const wire::Row& row) const { return pick(row, childColumns); }
@@ -41,6 +42,7 @@ private:
 inline constexpr std::int64_t kRelationNotEnforced = 0x2;
 inline constexpr std::int64_t kRelationCascadeUpdates = 0x100;
 inline constexpr std::int64_t kRelationCascadeDeletes = 0x1000;
+inline constexpr std::int64_t kRelationNullsOnDelete = 0x2000;
 
 // The enforced relationships between tables of the catalogue, from the copy
 // of MSysRelationships. find gives the catalogue entry of a table name.

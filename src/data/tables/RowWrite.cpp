@@ -61,6 +61,33 @@ void putRows(sqlite3* db, const TableSchema& table, const QString& sqlName, cons
     }
 }
 
+void updateColumns(sqlite3* db, const TableSchema& table, const QString& sqlName, const std::vector<int>& columns,
+                   const std::vector<RowRef>& rows)
+{
+    if (rows.empty() || columns.empty())
+        return;
+    QStringList sets;
+    for (int c : columns)
+        sets << sqlite::quoteIdentifier(table.columns[std::size_t(c)].name) + QStringLiteral(" = ?");
+    sqlite::Statement st = sqlite::prepare(
+        db,
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(sqlite::quoteIdentifier(sqlName), sets.join(u','), rowidName(table)));
+    std::vector<wire::Value> bound(columns.size());
+    for (const RowRef& r : rows) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            copyForBinding((*r.values)[std::size_t(columns[k])], bound[k]);
+            if (bindValue(st.get(), int(k) + 1, bound[k]) != SQLITE_OK)
+                sqlite::fail(db);
+        }
+        if (sqlite3_bind_int64(st.get(), int(columns.size()) + 1, r.rowid) != SQLITE_OK)
+            sqlite::fail(db);
+        if (sqlite3_step(st.get()) != SQLITE_DONE)
+            sqlite::fail(db);
+        sqlite3_reset(st.get());
+    }
+}
+
 void deleteRows(sqlite3* db, const TableSchema& table, const QString& sqlName, const std::vector<std::int64_t>& rowids)
 {
     if (rowids.empty())

@@ -25,6 +25,15 @@ struct KeyedRow {
 // Inserts the rows into the table's copy (the SQLite table sqlName), or
 // replaces those whose rowid is already there.
 void putRows(sqlite3* db, const TableSchema& table, const QString& sqlName, const std::vector<KeyedRow>& rows);
+struct RowRef {
+    std::int64_t rowid = 0;
+    const wire::Row* values = nullptr;
+};
+
+// Sets the given columns (indexes into the table's columns) of rows that are
+// there; the rows' other values are not read.
+void updateColumns(sqlite3* db, const TableSchema& table, const QString& sqlName, const std::vector<int>& columns,
+                   const std::vector<RowRef>& rows);
 void deleteRows(sqlite3* db, const TableSchema& table, const QString& sqlName, const std::vector<std::int64_t>& rowids);
 
 } // namespace sorvane::data
