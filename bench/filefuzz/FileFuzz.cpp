@@ -136,6 +136,7 @@ QByteArray mutate(QByteArray bytes, std::mt19937_64& rng, int pageSize, QString&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each case's line as it comes
     QStringList args = app.arguments().mid(1);
     int cases = 200;
     std::uint64_t seed = 1;

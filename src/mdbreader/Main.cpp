@@ -86,6 +86,27 @@ int catalogue(Output& out, MdbHandle* mdb, FieldDecoder& fields)
     return Ok;
 }
 
+// The page map pointer of a table definition, as its first page holds it.
+std::uint32_t pageMapOf(MdbHandle* mdb, const MdbCatalogEntry* entry)
+{
+    if (!mdb_read_pg(mdb, entry->table_pg))
+        return 0;
+    const unsigned char* p = mdb->pg_buf + mdb->fmt->tab_usage_map_offset;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// The name of another table whose definition points at the same page map.
+std::string sharesPageMap(MdbHandle* mdb, const std::vector<CatalogueObject>& objects, const MdbCatalogEntry* entry)
+{
+    const std::uint32_t own = pageMapOf(mdb, entry);
+    if (own == 0)
+        return {};
+    for (const CatalogueObject& o : objects)
+        if (o.entry && o.entry != entry && o.entry->table_pg != entry->table_pg && pageMapOf(mdb, o.entry) == own)
+            return o.info.name;
+    return {};
+}
+
 int rows(Output& out, MdbHandle* mdb, FieldDecoder& fields, const std::string& table)
 {
     const auto alive = [&] { out.alive(); };
@@ -96,11 +117,17 @@ int rows(Output& out, MdbHandle* mdb, FieldDecoder& fields, const std::string& t
             entry = o.entry;
     if (!entry)
         return fail(out, wire::ErrorCode::NoSuchTable, table);
+    // Another table whose definition names the same page map: one of the
+    // two definitions is a copy of the other put where it does not belong,
+    // and which rows are this table's cannot be told.
+    const std::string sharing = sharesPageMap(mdb, objects, entry);
     TablePtr t = openTable(entry);
     if (!t)
         throw Damaged("table " + table + " does not read");
     wire::Encoder& enc = out.enc();
     enc.tableHead({table, t->num_rows, readColumns(t.get())});
+    if (!sharing.empty())
+        enc.warning("the definition names the page map of table " + sharing);
 
     const unsigned numCols = t->num_cols;
     std::vector<MdbColumn*> cols(numCols);

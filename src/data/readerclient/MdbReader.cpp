@@ -215,6 +215,7 @@ TableRead MdbReader::readRows(const QString& table, RowSink& sink, const std::ve
         failRun(p, outcome, path_, limits, table);
     if (!headSeen)
         throw DataError(readmsg::damaged(path_, QStringLiteral("读取进程输出无效")));
+    read.longestSilenceMs = p.longestSilenceMs();
     if (!p.stderrText().empty())
         read.warnings << QString::fromUtf8(p.stderrText().data(), qsizetype(p.stderrText().size())).trimmed();
     return read;

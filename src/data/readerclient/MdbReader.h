@@ -48,9 +48,10 @@ public:
 
 // What one table's read found besides its rows.
 struct TableRead {
-    std::uint64_t rows = 0;         // rows delivered
-    std::uint64_t recordedRows = 0; // the count the table's definition records
-    std::uint64_t longestValue = 0; // bytes of its longest text or binary value
+    std::uint64_t rows = 0;            // rows delivered
+    std::uint64_t recordedRows = 0;    // the count the table's definition records
+    std::uint64_t longestValue = 0;    // bytes of its longest text or binary value
+    std::int64_t longestSilenceMs = 0; // the longest the reader went without a word
     // Damage the reader read around: rows it skipped, and whatever libmdb
     // printed (it prints only about structures that do not read).
     QStringList warnings;

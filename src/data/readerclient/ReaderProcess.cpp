@@ -172,6 +172,7 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
     std::vector<char> chunk(1 << 20);
     bool helloSeen = false, endSeen = false, errorSeen = false;
     auto deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
+    auto waitingSince = Clock::now();
     const std::size_t cap = std::size_t(std::max(0, limits_.stderrCapBytes));
 
     auto handle = [&](const wire::Record& r) {
@@ -247,13 +248,17 @@ ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::R
             if (outAt >= 0 && fds[outAt].revents) {
                 ssize_t got = ::read(out_, chunk.data(), chunk.size());
                 if (got > 0) {
+                    longestSilenceMs_ = std::max<std::int64_t>(
+                        longestSilenceMs_,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitingSince).count());
                     decoder.feed(chunk.data(), std::size_t(got));
                     wire::Record r;
                     while (decoder.next(r))
                         handle(r);
                     // Silence is measured while we wait for the reader, not
                     // while its rows are taken in (which can be slower).
-                    deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
+                    waitingSince = Clock::now();
+                    deadline = waitingSince + std::chrono::milliseconds(limits_.inactivityMs);
                 } else if (got == 0 || errno != EINTR) {
                     closeFd(out_);
                 }

@@ -43,6 +43,8 @@ public:
     std::uint64_t endCount() const { return endCount_; }
     std::uint64_t recordCount() const { return records_; }
     const std::string& stderrText() const { return stderr_; }
+    // The longest wait for the reader's next bytes (for benchmarks).
+    std::int64_t longestSilenceMs() const { return longestSilenceMs_; }
 
 private:
     void killAndReap();
@@ -57,6 +59,7 @@ private:
     std::string errorDetail_;
     std::uint64_t endCount_ = 0;
     std::uint64_t records_ = 0;
+    std::int64_t longestSilenceMs_ = 0;
 };
 
 } // namespace sorvane::data

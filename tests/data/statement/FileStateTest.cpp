@@ -353,3 +353,27 @@ TEST(SavedQueryColumns, ListedAsTheQueryReturnsThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DamagedTable, DefinitionCopiedOverAnotherIsNotTakenForAnEmptyTable)
+{
+    // MSysQueries' definition (an empty table) copied over AllTypes': the
+    // file then says AllTypes is empty, with MSysQueries' columns. Both
+    // definitions name one page map, which no two tables share.
+    QByteArray bytes = bytesOf(fixture("types.mdb"));
+    const qsizetype from = definitionPage(fixture("types.mdb"), "MSysQueries");
+    const qsizetype to = definitionPage(fixture("types.mdb"), "AllTypes");
+    bytes.replace(to, 4096, bytes.mid(from, 4096));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copied-definition.mdb");
+    writeBytes(path, bytes);
+    Connection c;
+    c.open(path);
+    c.execute("select * from AllTypes");
+    ASSERT_EQ(c.lastWarnings().size(), 1);
+    EXPECT_TRUE(c.lastWarnings()[0].contains(QString::fromUtf8("表“AllTypes”可能已损坏")))
+        << c.lastWarnings()[0].toStdString();
+}
+
+} // namespace
