@@ -13,8 +13,10 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace sorvane::data::jetsql {
 
@@ -24,6 +26,16 @@ struct Translation {
     // Result columns (by name) that are Currency in Jet though SQLite
     // computes them: Currency arithmetic, CCur, aggregates of Currency.
     QStringList currencyColumns;
+    // A crosstab query (TRANSFORM ... PIVOT) without an In list needs its
+    // pivot values first: run this (one column, the distinct values in
+    // ascending order), then translate again with them.
+    QString pivotValuesSql;
+};
+
+// One value of a crosstab's pivot column: it names a column of the result.
+struct PivotValue {
+    QString sql;  // as an SQLite literal; empty for Null
+    QString name; // the column's name: the value's text, "<>" for Null
 };
 
 // A catalogue object as a statement reaches it: its canonical catalogue name
@@ -47,7 +59,12 @@ using TableLookup = std::function<std::optional<TableRef>(const QString& nameAsW
 
 // Throws sorvane::data::DataError with a Chinese message naming the
 // offending text.
-Translation translate(const QString& jetSql, const TableLookup& lookup);
+// pivotValues: a crosstab's pivot values, from running pivotValuesSql.
+Translation translate(const QString& jetSql, const TableLookup& lookup,
+                      const std::vector<PivotValue>* pivotValues = nullptr);
+
+// The pivot value of one row of pivotValuesSql.
+PivotValue pivotValueOf(sqlite3_value* value);
 
 // Jet functions, aggregates, the JETTEXT collation and LIKE. Also turns off
 // extension loading on the connection.

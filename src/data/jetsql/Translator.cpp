@@ -12,11 +12,14 @@
 // HAVING, IIf), so that SQLite can use indexes; where one is a value it
 // becomes Jet's -1 for True.
 #include "data/core/DataError.h"
+#include "data/core/JetDate.h"
+#include "data/core/NumberText.h"
 #include "data/core/Refusals.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/FunctionMap.h"
 #include "data/jetsql/JetSql.h"
 #include "data/jetsql/Lexer.h"
+#include "data/jetsql/Values.h"
 #include "data/sqlite/Sqlite.h"
 
 #include <QSet>
@@ -253,10 +256,10 @@ bool isOneOf(const Token& t, const char* const (&words)[N])
 bool isReserved(const Token& t)
 {
     static const char* const kWords[] = {
-        "SELECT", "FROM",    "WHERE",    "GROUP",       "ORDER", "BY",      "HAVING", "UNION", "AND",  "OR",
-        "NOT",    "ON",      "JOIN",     "INNER",       "LEFT",  "RIGHT",   "OUTER",  "AS",    "IS",   "IN",
-        "LIKE",   "BETWEEN", "DISTINCT", "DISTINCTROW", "TOP",   "PERCENT", "INTO",   "ASC",   "DESC", "WITH",
-        "MOD",    "ALL",     "EXISTS",   "NULL",        "XOR",   "EQV",     "IMP",
+        "SELECT", "FROM",    "WHERE",    "GROUP",       "ORDER", "BY",      "HAVING", "UNION", "AND",       "OR",
+        "NOT",    "ON",      "JOIN",     "INNER",       "LEFT",  "RIGHT",   "OUTER",  "AS",    "IS",        "IN",
+        "LIKE",   "BETWEEN", "DISTINCT", "DISTINCTROW", "TOP",   "PERCENT", "INTO",   "ASC",   "DESC",      "WITH",
+        "MOD",    "ALL",     "EXISTS",   "NULL",        "XOR",   "EQV",     "IMP",    "PIVOT", "TRANSFORM",
     };
     return isOneOf(t, kWords);
 }
@@ -282,22 +285,25 @@ struct Core {
     QString distinct;
     QString topCount; // empty: no TOP
     bool percent = false;
-    QStringList items;     // select list, translated
-    QStringList itemExprs; // the same without their AS names, for re-wrapping
-    bool star = false;     // * or t.* among the items
-    QString body;          // FROM ... WHERE ... GROUP BY ... HAVING ...
-    QString orderBy;       // without the keywords
+    QStringList items;      // select list, translated
+    QStringList itemExprs;  // the same without their AS names, for re-wrapping
+    bool star = false;      // * or t.* among the items
+    QString body;           // FROM ... WHERE ... GROUP BY ... HAVING ...
+    qsizetype groupAt = -1; // where GROUP BY begins in body (-1: none)
+    QString orderBy;        // without the keywords
 };
 
 class Parser {
 public:
-    Parser(const QString& src, std::vector<Token> tokens, const TableLookup& lookup)
-        : src_(src), t_(std::move(tokens)), lookup_(lookup)
+    Parser(const QString& src, std::vector<Token> tokens, const TableLookup& lookup,
+           const std::vector<PivotValue>* pivotValues)
+        : src_(src), t_(std::move(tokens)), lookup_(lookup), pivotValues_(pivotValues)
     {}
 
     Translation statement();
 
 private:
+    Translation crosstab();
     const Token& peek(size_t ahead = 0) const { return t_[std::min(p_ + ahead, t_.size() - 1)]; }
     const Token& next()
     {
@@ -374,6 +380,8 @@ private:
     std::vector<Token> t_;
     size_t p_ = 0;
     const TableLookup& lookup_;
+    const std::vector<PivotValue>* pivotValues_;
+    QString pivotMatch_; // in a crosstab's value: the condition that picks one pivot value's rows
     QStringList tables_;
     QSet<QString> currencyNames_; // Currency columns of the objects the statement names, lower case
     QStringList currencyItems_;   // the top level's result columns that are Currency
@@ -436,7 +444,7 @@ Translation Parser::statement()
     if (first.isWord("PARAMETERS"))
         fail(QStringLiteral("不支持带参数的查询：PARAMETERS 声明无法在此执行。"));
     if (first.isWord("TRANSFORM"))
-        fail(QStringLiteral("不支持交叉表查询：TRANSFORM 语句无法在此执行。"));
+        return crosstab();
     if (isStatementWord(first))
         throw readOnlyError(first.text.toUpper());
     if (!first.isWord("SELECT") && !first.isSymbol("("))
@@ -456,6 +464,74 @@ Translation Parser::statement()
     if (peek().kind != TokenKind::End)
         throw syntaxError();
     return {sql, tables_, currencyItems_};
+}
+
+// TRANSFORM value SELECT rows ... GROUP BY rows PIVOT column [In (v, ...)]:
+// one result column per row heading, then one per pivot value (the In
+// list's, in its order, or every value in ascending order, Null as "<>"),
+// each the value aggregated over its rows. Rows come in the order of their
+// headings.
+Translation Parser::crosstab()
+{
+    expectWord("TRANSFORM");
+    const size_t valueAt = p_;
+    expr(); // read once to find where it ends; translated per column below
+    if (acceptWord("AS"))
+        nameToken("别名");
+    if (!peek().isWord("SELECT"))
+        throw syntaxError(QStringLiteral("SELECT"));
+    const Core c = core(Context::Derived);
+    if (!acceptWord("PIVOT"))
+        throw syntaxError(QStringLiteral("PIVOT"));
+    // Below comparisons: "In" after it is the list of columns, not a test.
+    const Expr pivot = concat();
+    std::vector<PivotValue> listed;
+    if (acceptWord("IN")) {
+        expectSymbol("(");
+        do {
+            const Token& t = peek();
+            const Expr v = concat();
+            listed.push_back({v.sql, t.kind == TokenKind::String ? t.text : textOf(t, t_[p_ - 1])});
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+    }
+    acceptSymbol(";");
+    if (peek().kind != TokenKind::End)
+        throw syntaxError();
+    if (c.groupAt < 0)
+        fail(QStringLiteral("交叉表查询需要 GROUP BY 子句（行标题）。"));
+    const QString fromWhere = c.body.left(c.groupAt);
+    if (listed.empty() && !pivotValues_) {
+        Translation t;
+        t.tables = tables_;
+        t.pivotValuesSql = QStringLiteral("SELECT DISTINCT ") + value(pivot) + fromWhere
+            + QStringLiteral(" ORDER BY 1");
+        return t;
+    }
+    const std::vector<PivotValue>& values = listed.empty() ? *pivotValues_ : listed;
+    if (values.size() + static_cast<size_t>(c.items.size()) > 2000)
+        fail(QStringLiteral("交叉表查询的列太多：列标题有 %1 个不同的值。").arg(values.size()));
+    QStringList items = c.items;
+    const size_t end = p_;
+    for (const PivotValue& v : values) {
+        pivotMatch_ = v.sql.isEmpty() ? QStringLiteral("(%1) IS NULL").arg(value(pivot))
+                                      : QStringLiteral("(%1) = %2").arg(value(pivot), v.sql);
+        p_ = valueAt;
+        const Expr cell = expr();
+        // A cell without rows is empty, whatever the aggregate (Count too).
+        items << QStringLiteral("(CASE WHEN max(CASE WHEN %1 THEN 1 END) = 1 THEN %2 END) AS %3")
+                     .arg(pivotMatch_, value(cell), quoteIdentifier(v.name));
+        if (cell.currency)
+            currencyItems_ << v.name;
+    }
+    pivotMatch_.clear();
+    p_ = end;
+    QStringList order;
+    for (qsizetype i = 1; i <= c.items.size(); ++i)
+        order << QString::number(i);
+    QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + c.body;
+    sql += QStringLiteral(" ORDER BY ") + (c.orderBy.isEmpty() ? order.join(QStringLiteral(", ")) : c.orderBy);
+    return {sql, tables_, currencyItems_, {}};
 }
 
 // member (UNION [ALL] member)* ; the ORDER BY after the last member orders
@@ -554,6 +630,7 @@ Core Parser::core(Context ctx)
     if (acceptWord("WHERE"))
         c.body += QStringLiteral(" WHERE ") + expr().sql;
     if (peek().isWord("GROUP")) {
+        c.groupAt = c.body.size();
         next();
         expectWord("BY");
         QStringList g;
@@ -1393,10 +1470,19 @@ Expr Parser::functionCall(const Token& name)
     if (f->textResult)
         b.text(u"(");
     b.text(QString::fromLatin1(f->sqliteName) + u'(');
+    const bool pivoted = !pivotMatch_.isEmpty() && f->kind != FunctionKind::Scalar;
+    // A crosstab's value aggregates only the rows of its column's pivot value.
     if (countStar)
-        b.text(u"*");
-    for (int i = 0; i < static_cast<int>(args.size()); ++i)
-        arg(i > 0 ? b.text(u", ") : b, i);
+        b.text(pivoted ? QStringLiteral("CASE WHEN %1 THEN 1 END").arg(pivotMatch_) : QStringLiteral("*"));
+    for (int i = 0; i < static_cast<int>(args.size()); ++i) {
+        if (i > 0)
+            b.text(u", ");
+        if (pivoted)
+            b.text(QStringLiteral("CASE WHEN %1 THEN ").arg(pivotMatch_));
+        arg(b, i);
+        if (pivoted)
+            b.text(u" END");
+    }
     b.text(u")");
     if (f->textResult)
         b.text(kCollate + u')');
@@ -1421,10 +1507,40 @@ Expr Parser::functionCall(const Token& name)
 
 } // namespace
 
-Translation translate(const QString& jetSql, const TableLookup& lookup)
+Translation translate(const QString& jetSql, const TableLookup& lookup, const std::vector<PivotValue>* pivotValues)
 {
-    Parser parser(jetSql, tokenize(jetSql), lookup);
+    Parser parser(jetSql, tokenize(jetSql), lookup, pivotValues);
     return parser.statement();
+}
+
+PivotValue pivotValueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {QString(), QStringLiteral("<>")};
+    case SQLITE_INTEGER: {
+        const QString n = QString::number(sqlite3_value_int64(v));
+        return {n, n};
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        return {QString::fromStdString(cNumber(d, std::chars_format::general, 17)), numberText(d)};
+    }
+    default: {
+        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                            sqlite3_value_bytes(v));
+        // A date is named as the grid shows it.
+        QString name = s;
+        if (const auto t = s.size() == 19 ? fromIsoText(s.toStdString()) : std::nullopt) {
+            name = QStringLiteral("%1/%2/%3").arg(t->year).arg(t->month).arg(t->day);
+            if (t->hour || t->minute || t->second)
+                name += QStringLiteral(" %1:%2:%3")
+                            .arg(t->hour)
+                            .arg(t->minute, 2, 10, QChar(u'0'))
+                            .arg(t->second, 2, 10, QChar(u'0'));
+        }
+        return {sqlString(s), name};
+    }
+    }
 }
 
 } // namespace sorvane::data::jetsql

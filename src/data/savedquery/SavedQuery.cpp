@@ -143,7 +143,13 @@ void rejectUnknownAttributes(const QString& queryName, const std::vector<QueryRo
             throwBadDefinition(queryName, QStringLiteral("含有无法识别的部分（属性 %1）。").arg(r.attribute));
 }
 
-QString rebuildSelect(const QString& queryName, const std::vector<QueryRow>& rows)
+// A crosstab query is a select query whose output rows carry a role in
+// their Flag: 0 the TRANSFORM value, 1 the PIVOT column (its In list, if
+// any, written after it), 2 a row heading; its grouping row for the pivot
+// (Flag 1) is PIVOT's, not GROUP BY's.
+enum CrosstabRole { ValueRole = 0, PivotRole = 1, RowHeadingRole = 2 };
+
+QString rebuildSelect(const QString& queryName, const std::vector<QueryRow>& rows, bool crosstab = false)
 {
     rejectUnknownAttributes(queryName, rows,
                             {StartRow, TypeRow, FlagsRow, TableRow, ColumnRow, JoinRow, WhereRow, GroupByRow, HavingRow,
@@ -168,14 +174,26 @@ QString rebuildSelect(const QString& queryName, const std::vector<QueryRow>& row
     }
 
     QStringList columns;
+    QString transform, pivot;
     if (flags & AllColumns)
         columns << QStringLiteral("*");
     for (const QueryRow* r : rowsOf(rows, ColumnRow)) {
         QString column = requiredExpression(queryName, *r, QStringLiteral("输出列的表达式"));
+        if (crosstab && !r->flagNull && r->flag == PivotRole) {
+            pivot = column;
+            continue;
+        }
         if (!r->name1.isEmpty())
             column += QStringLiteral(" AS ") + bracketed(r->name1);
-        columns << column;
+        if (crosstab && !r->flagNull && r->flag == ValueRole)
+            transform = column;
+        else
+            columns << column;
     }
+    if (crosstab && (transform.isEmpty() || pivot.isEmpty()))
+        throwBadDefinition(queryName, QStringLiteral("交叉表查询缺少值或列标题。"));
+    if (crosstab)
+        sql = QStringLiteral("TRANSFORM ") + transform + u' ' + sql;
     if (columns.isEmpty())
         throwBadDefinition(queryName, QStringLiteral("没有输出列。"));
     sql += columns.join(QStringLiteral(", "));
@@ -210,13 +228,19 @@ QString rebuildSelect(const QString& queryName, const std::vector<QueryRow>& row
     const QString where = conditionOf(queryName, rows, WhereRow, QStringLiteral("WHERE 条件"));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    const QString groupBy = expressionList(queryName, rows, GroupByRow, QStringLiteral("分组表达式"));
+    QStringList groups;
+    for (const QueryRow* r : rowsOf(rows, GroupByRow))
+        if (!(crosstab && !r->flagNull && r->flag == PivotRole))
+            groups << requiredExpression(queryName, *r, QStringLiteral("分组表达式"));
+    const QString groupBy = groups.join(QStringLiteral(", "));
     if (!groupBy.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + groupBy;
     const QString having = conditionOf(queryName, rows, HavingRow, QStringLiteral("HAVING 条件"));
     if (!having.isEmpty())
         sql += QStringLiteral(" HAVING ") + having;
     sql += orderByClause(queryName, rows);
+    if (crosstab)
+        sql += QStringLiteral(" PIVOT ") + pivot;
     if (flags & OwnerAccess)
         sql += QStringLiteral(" WITH OWNERACCESS OPTION");
     return sql;
@@ -290,8 +314,7 @@ QString rebuildSql(const QString& queryName, const std::vector<QueryRow>& rows)
         throw DataError(QStringLiteral("保存的查询“%1”是参数查询（参数：%2），运行时需要输入参数值，无法从中查询。")
                             .arg(queryName, names.join(QStringLiteral("，"))));
     }
-    case QueryKind::Crosstab:
-        throw DataError(QStringLiteral("保存的查询“%1”是交叉表查询，不支持从中查询。").arg(queryName));
+    case QueryKind::Crosstab: return rebuildSelect(queryName, rows, true);
     case QueryKind::Action:
         throw DataError(
             QStringLiteral("保存的查询“%1”是%2，不返回记录，无法从中查询。").arg(queryName, describeAction(type)));

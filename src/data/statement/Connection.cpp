@@ -164,6 +164,36 @@ struct Connection::State {
         });
     }
 
+    // A statement translated; a crosstab without an In list first reads its
+    // pivot values (which needs the rows of what it reads).
+    jetsql::Translation translateAll(const QString& sql)
+    {
+        jetsql::Translation tr = translate(sql);
+        if (tr.pivotValuesSql.isEmpty())
+            return tr;
+        for (const QString& name : tr.tables)
+            ensure(name);
+        std::vector<jetsql::PivotValue> values;
+        sqlite::Statement st = sqlite::prepare(database(), tr.pivotValuesSql);
+        sqlite::StatementGuard guard(database(), bounds);
+        int rc = 0;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            values.push_back(jetsql::pivotValueOf(sqlite3_column_value(st.get(), 0)));
+        if (rc != SQLITE_DONE)
+            sqlite::fail(database());
+        return jetsql::translate(
+            sql,
+            [this](const QString& written) -> std::optional<jetsql::TableRef> {
+                const TableSchema* t = find(written);
+                if (!t)
+                    return std::nullopt;
+                jetsql::TableRef ref{t->name, sqlName(*t)};
+                ref.currencyColumns = currencyColumnsOf(*t);
+                return ref;
+            },
+            &values);
+    }
+
     // A table's Currency columns; a saved query's are those its translation
     // found, so its view is made first (one that cannot be made has none
     // here; running it reports why).
@@ -282,7 +312,7 @@ struct Connection::State {
         viewsBeingMade.insert(view.name);
         try {
             const QString jet = savedquery::rebuildSql(view.name, rowsOf(view));
-            const jetsql::Translation tr = translate(jet);
+            const jetsql::Translation tr = translateAll(jet);
             QStringList tables;
             viewStack << view.name;
             for (const QString& name : tr.tables) {
@@ -343,7 +373,7 @@ struct Connection::State {
         if (viewStack.contains(view.name))
             throw DataError(QStringLiteral("保存的查询“%1”引用了它自己").arg(view.name));
         try {
-            const jetsql::Translation tr = translate(savedquery::rebuildSql(view.name, rowsOf(view)));
+            const jetsql::Translation tr = translateAll(savedquery::rebuildSql(view.name, rowsOf(view)));
             viewStack << view.name;
             for (const QString& name : tr.tables)
                 if (const TableSchema& used = require(name); used.kind == ObjectKind::View)
@@ -525,7 +555,7 @@ StatementOutcome Connection::run(const QString& jetSql)
     }
     reloadIfChanged();
     sqlite3* db = d->database();
-    const jetsql::Translation tr = d->translate(jetSql);
+    const jetsql::Translation tr = d->translateAll(jetSql);
     QStringList read;
     for (const QString& name : tr.tables)
         read << d->ensure(name);

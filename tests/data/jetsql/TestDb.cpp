@@ -74,7 +74,19 @@ data::jetsql::Translation TestDb::translate(const QString& jetSql)
         }
         return std::nullopt;
     };
-    return data::jetsql::translate(jetSql, lookup);
+    data::jetsql::Translation t = data::jetsql::translate(jetSql, lookup);
+    if (t.pivotValuesSql.isEmpty())
+        return t;
+    // A crosstab's pivot values first, as the connection reads them.
+    std::vector<data::jetsql::PivotValue> values;
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql = t.pivotValuesSql.toUtf8();
+    if (sqlite3_prepare_v2(db_.get(), sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
+        throw data::DataError(QString::fromUtf8(sqlite3_errmsg(db_.get())));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    while (sqlite3_step(raw) == SQLITE_ROW)
+        values.push_back(data::jetsql::pivotValueOf(sqlite3_column_value(raw, 0)));
+    return data::jetsql::translate(jetSql, lookup, &values);
 }
 
 Rows TestDb::jet(const QString& jetSql, QStringList* columns) { return sqlite(translate(jetSql).sql, columns); }

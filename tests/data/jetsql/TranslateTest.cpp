@@ -422,3 +422,44 @@ TEST(Translate, FuzzFoundInputs)
     EXPECT_TRUE(db.error(QStringLiteral("SELECT [a") + nul + QStringLiteral("b] FROM Orders"))
                     .contains(QStringLiteral("名称含有无效的字符")));
 }
+
+TEST(Translate, RunsCrosstabQueries)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const struct {
+        const char* jet;
+        const char* columns;
+        const char* rows;
+    } cases[] = {
+        // pivot values as columns in ascending order, row headings first,
+        // an empty cell where no row has the pair
+        {"TRANSFORM Sum(amount) SELECT customer_id FROM Orders GROUP BY customer_id PIVOT paid", "customer_id|-1|0",
+         "1|100.5|20;2|300|<null>;3|<null>|20;9|5.25|<null>"},
+        {"TRANSFORM Count(*) SELECT Year(order_date) AS y FROM Orders GROUP BY Year(order_date) PIVOT customer_id",
+         "y|1|2|3|9", "2023|<null>|1|<null>|<null>;2024|2|<null>|1|1"},
+        // a Null pivot value makes the column "<>"; values equal but for
+        // case are one column
+        {"TRANSFORM Count(id) SELECT Left(name, 1) FROM Customers GROUP BY Left(name, 1) PIVOT city",
+         "Expr1000|<>||Berlin|paris",
+         "A|<null>|<null>|1|<null>;b|<null>|<null>|<null>|1;C|<null>|<null>|<null>|1;"
+         "d|1|<null>|<null>|<null>;E|<null>|1|<null>|<null>"},
+        // an In list: its columns, in its order, also those without rows
+        {"TRANSFORM Sum(amount) AS total SELECT paid FROM Orders GROUP BY paid PIVOT customer_id In (3, 1, 7)",
+         "paid|3|1|7", "-1|<null>|100.5|<null>;0|20|20|<null>"},
+        // row headings with a WHERE, the value an expression of aggregates
+        {"TRANSFORM Sum(amount) / Count(*) SELECT customer_id FROM Orders WHERE id > 10 GROUP BY customer_id"
+         " PIVOT Format(order_date, 'yyyy')",
+         "customer_id|2023|2024", "1|<null>|20;2|300|<null>;3|<null>|20;9|<null>|5.25"},
+    };
+    for (const auto& c : cases) {
+        QStringList columns;
+        try {
+            const QString rows = joined(db.jet(QString::fromUtf8(c.jet), &columns));
+            EXPECT_EQ(columns.join(u'|').toStdString(), c.columns) << c.jet;
+            EXPECT_EQ(rows.toStdString(), c.rows) << c.jet;
+        } catch (const sorvane::data::DataError& e) {
+            ADD_FAILURE() << c.jet << ": " << e.message().toStdString();
+        }
+    }
+}

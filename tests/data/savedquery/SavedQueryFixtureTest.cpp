@@ -151,7 +151,14 @@ const NwindCase nwindCases[] = {
      "SELECT DISTINCTROW Customers.CustomerID, Customers.CompanyName, Customers.City, Customers.Country FROM "
      "Customers RIGHT JOIN Orders ON Customers.CustomerID = Orders.CustomerID WHERE (((Orders.OrderDate) Between "
      "#1/1/95# And #12/31/95#))"},
-    {"Quarterly Orders by Product", QueryKind::Crosstab, ""},
+    {"Quarterly Orders by Product", QueryKind::Crosstab,
+     "TRANSFORM Sum(CCur([Order Details].[UnitPrice]*[Quantity]*(1-[Discount])/100)*100) AS [ProductAmount] "
+     "SELECT DISTINCTROW Products.ProductName, Orders.CustomerID, Year([OrderDate]) AS [OrderYear] FROM (Orders "
+     "INNER JOIN [Order Details] ON Orders.OrderID = [Order Details].OrderID) INNER JOIN Products ON "
+     "Products.ProductID = [Order Details].ProductID WHERE (((Orders.OrderDate) Between #1/1/95# And #12/31/95#)) "
+     "GROUP BY "
+     "Products.ProductName, Orders.CustomerID, Year([OrderDate]) PIVOT \"Qtr \" & DatePart(\"q\",[OrderDate],1,0) "
+     "In (\"Qtr 1\",\"Qtr 2\",\"Qtr 3\",\"Qtr 4\")"},
     {"Sales by Year", QueryKind::Parameters, ""},
     {"Sales Totals by Amount", QueryKind::Select, ""},
     {"Summary of Sales by Year", QueryKind::Select, ""},
@@ -193,7 +200,7 @@ TEST(SavedQueryFixture, NwindSelectQueriesRebuildAndTheOthersAreRefused)
         const QString name = QString::fromUtf8(c.name);
         const auto& rows = file.rowsOf(name);
         EXPECT_EQ(classify(rows), c.kind);
-        if (c.kind != QueryKind::Select) {
+        if (c.kind != QueryKind::Select && c.kind != QueryKind::Crosstab) {
             try {
                 rebuildSql(name, rows);
                 ADD_FAILURE() << "rebuilt a query that cannot be run";
@@ -204,9 +211,10 @@ TEST(SavedQueryFixture, NwindSelectQueriesRebuildAndTheOthersAreRefused)
         }
         QString sql;
         ASSERT_NO_THROW(sql = rebuildSql(name, rows));
-        EXPECT_TRUE(sql.startsWith(QLatin1String("SELECT "))) << sql.toStdString();
+        EXPECT_TRUE(sql.startsWith(QLatin1String(c.kind == QueryKind::Crosstab ? "TRANSFORM " : "SELECT ")))
+            << sql.toStdString();
         if (*c.sql) {
-            EXPECT_EQ(normalizedSql(sql), normalizedSql(QString::fromUtf8(c.sql)));
+            EXPECT_EQ(normalizedSql(sql).toStdString(), normalizedSql(QString::fromUtf8(c.sql)).toStdString());
         }
     }
 }

@@ -488,6 +488,36 @@ TEST_F(JetOnNwind, TextSortsInTheFilesGeneralOrder)
     expectRows(std::begin(cases), std::end(cases));
 }
 
+TEST_F(JetOnNwind, CrosstabQueriesRunTypedAndSaved)
+{
+    const Case cases[] = {
+        // the saved crosstab: row headings, then its In list's quarters
+        {"SELECT Count(*) FROM [Quarterly Orders by Product]", "914"},
+        {"SELECT TOP 2 * FROM [Quarterly Orders by Product] ORDER BY ProductName, CustomerID",
+         "Alice Mutton|ANTON|1995|<NULL>|<NULL>|702.0000|<NULL>;Alice Mutton|BERGS|1995|312.0000|<NULL>|<NULL>|<NULL>"},
+
+        // typed, without an In list: one column per value, ascending
+        {"TRANSFORM Count(*) SELECT Country FROM Customers WHERE Country < 'C' GROUP BY Country PIVOT Left(City, 1)",
+         "Argentina|3|<NULL>|<NULL>|<NULL>|<NULL>;Austria|<NULL>|<NULL>|1|<NULL>|1;Belgium|1|1|<NULL>|<NULL>|<NULL>;"
+         "Brazil|<NULL>|1|<NULL>|4|4"},
+        {"TRANSFORM Count(*) SELECT Country FROM Customers WHERE Country < 'Bf' GROUP BY Country PIVOT Region",
+         "Argentina|3;Austria|2;Belgium|2"},
+    };
+    expectRows(std::begin(cases), std::end(cases));
+    // Its quarters add up to the year's sales of the same expression.
+    EXPECT_EQ(
+        rowsOf(*connection,
+               "SELECT Sum([Qtr 1]) + Sum([Qtr 2]) + Sum([Qtr 3]) + Sum([Qtr 4]) FROM [Quarterly Orders by Product]"),
+        rowsOf(*connection,
+               "SELECT Sum(CCur(UnitPrice*Quantity*(1-Discount)/100)*100) FROM Orders INNER JOIN "
+               "[Order Details] ON Orders.OrderID = [Order Details].OrderID WHERE OrderDate "
+               "Between #1/1/95# And #12/31/95#"));
+    const Result r = run(*connection,
+                         QStringLiteral("TRANSFORM Count(*) SELECT Country FROM Customers WHERE Country < 'Bf' "
+                                        "GROUP BY Country PIVOT Region"));
+    EXPECT_EQ(r.columns, (QStringList{"Country", "<>"}));
+}
+
 TEST_F(JetOnNwind, SavedQueryValues)
 {
     const Case cases[] = {
@@ -528,7 +558,6 @@ TEST_F(JetOnNwind, QueriesThatCannotRunAreRefusedClearly)
         const char* view;
         const char* message;
     } cases[] = {
-        {"Quarterly Orders by Product", "保存的查询“Quarterly Orders by Product”是交叉表查询"},
         {"Employee Sales by Country",
          "保存的查询“Employee Sales by Country”是参数查询（参数：Beginning Date，Ending Date）"},
         // Its parameters name an Access form: refused in the words of a typed reference.
