@@ -217,3 +217,21 @@ TEST(FileName, NameThatIsNotUtf8Opens)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReaderSeal, ABigSoundFileNeverComesNearTheSilenceBound)
+{
+    // 200,000 rows: the reader's longest silence is a few milliseconds; the
+    // bound is 5 s (sorvane-bigfile-bench does the same on a 100 MB file).
+    struct Count : data::RowSink {
+        std::uint64_t n = 0;
+        void row(const wire::Row&) override { ++n; }
+    } sink;
+    data::MdbReader reader(fixture("sales-200k.mdb"), {});
+    const data::TableRead read = reader.readRows("Sales", sink);
+    EXPECT_EQ(sink.n, 200000u);
+    EXPECT_LT(read.longestSilenceMs, 4000);
+}
+
+} // namespace
