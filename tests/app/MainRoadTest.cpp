@@ -452,6 +452,50 @@ TEST_F(MainRoad, FailingStatementsShowTheMessageAndEmptyTheGrid)
     EXPECT_DOUBLE_EQ(w->Query->value(0, 0).toDouble(), 199.0);
 }
 
+// A statement that changes the file says so, leaves the grid empty with a
+// count of 0, and every window on the file reads the new rows.
+TEST_F(MainRoad, ChangingStatementsReportTheirRowsAndEveryWindowSeesThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("可写.mdb"));
+    ASSERT_TRUE(QFile::copy(sorvane::test::fixture("schema-edge.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    dialogs.openNames.push_back(path);
+    form->ToolButton1->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    TViewForm* first = form->ActiveQueryWindow();
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select id, amount from Orders where paid")));
+    ASSERT_EQ(first->Query->recordCount(), 7);
+
+    // A second window on the same file, its rows loaded before the change.
+    doubleClick(form->TreeView1->topLevelItem(0));
+    TViewForm* second = form->ActiveQueryWindow();
+    ASSERT_NE(second, first);
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("select Sum(amount) from Orders")));
+    const QString before = second->Query->canonicalText(0, 0);
+
+    first->SqlEdit->setPlainText(QStringLiteral("update Orders set amount = amount + 1 where paid"));
+    dialogs.informations.clear();
+    first->ExecuteSql();
+    ASSERT_EQ(dialogs.informations, QStringList{QStringLiteral("命令已执行，7 条记录受影响")});
+    EXPECT_FALSE(first->Query->active());
+    EXPECT_EQ(first->DBGrid->model()->rowCount(), 0);
+    EXPECT_EQ(first->Query->recordCount(), 0);
+
+    dialogs.informations.clear();
+    second->SqlEdit->setPlainText(QStringLiteral("select Sum(amount) - %1 from Orders").arg(before));
+    EXPECT_EQ(second->ExecuteSql(), 1);
+    EXPECT_TRUE(dialogs.informations.isEmpty()) << dialogs.informations.join("\n").toStdString();
+    EXPECT_EQ(second->Query->canonicalText(0, 0), QStringLiteral("7.0000"));
+
+    // A refused change takes the failure path and changes nothing.
+    first->SqlEdit->setPlainText(QStringLiteral("insert into Orders (id) values (1)"));
+    EXPECT_EQ(first->ExecuteSql(), 0);
+    ASSERT_EQ(dialogs.informations.size(), 1);
+    EXPECT_TRUE(dialogs.informations[0].startsWith(QStringLiteral("SQL语句出错\r\n")))
+        << dialogs.informations[0].toStdString();
+}
+
 TEST_F(MainRoad, ExecuteWithNoWindowWritesOnlyTheTime)
 {
     form->ToolButton3->click();

@@ -10,8 +10,10 @@
 #include "data/statement/Query.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -196,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "SELECT Count(*) FROM Data WHERE [Text] Like 'a text long%'",
                    "8",
+                   {"Data"}},
+        // Rows of 510 bytes each: the page overflows and rows move to another one.
+        ChangeCase{"schema-edge.mdb",
+                   "UPDATE Data SET [Text] = Left(String(250, '长') & [Text], 255)",
+                   8,
+                   "SELECT Len([Text]), Count(*) FROM Data GROUP BY Len([Text])",
+                   "250|2;255|6",
                    {"Data"}},
         ChangeCase{"schema-edge.mdb",
                    "INSERT INTO Customers (name) VALUES "
@@ -387,6 +396,61 @@ TEST_P(Relations, KeepTheirRules)
 INSTANTIATE_TEST_SUITE_P(Files, Relations,
                          ::testing::Values("real/relations-v1997.mdb", "real/relations-v2000.mdb",
                                            "real/relations-v2003.mdb"));
+
+// A file nobody may write, and one Access has open, are not touched.
+TEST(ChangeRefused, ReadOnlyFileAndAccessLockFile)
+{
+    {
+        WritableCopy copy(QStringLiteral("schema-edge.mdb"));
+        ::chmod(QFile::encodeName(copy.path).constData(), 0444);
+        const QByteArray before = digest(copy.path);
+        Connection connection;
+        connection.open(copy.path);
+        const auto [affected, message] = outcomeOf(connection, QStringLiteral("DELETE FROM Data"));
+        EXPECT_EQ(affected, -1);
+        EXPECT_TRUE(message.contains(QStringLiteral("只读"))) << message.toStdString();
+        EXPECT_EQ(digest(copy.path), before);
+        EXPECT_EQ(rowsOf(connection, QStringLiteral("SELECT Count(*) FROM Data")), "8");
+    }
+    {
+        WritableCopy copy(QStringLiteral("schema-edge.mdb"));
+        // One record of an Access lock file: computer and user, 32 bytes each.
+        QByteArray record(64, '\0');
+        record.replace(0, 7, "PC-0042");
+        record.replace(32, 6, "张三 A");
+        QFile ldb(QFileInfo(copy.path).dir().filePath(QFileInfo(copy.path).completeBaseName() + ".ldb"));
+        ASSERT_TRUE(ldb.open(QIODevice::WriteOnly));
+        ldb.write(record);
+        ldb.close();
+        const QByteArray before = digest(copy.path);
+        Connection connection;
+        connection.open(copy.path);
+        const auto [affected, message] = outcomeOf(connection, QStringLiteral("UPDATE Data SET [Value] = 0"));
+        EXPECT_EQ(affected, -1);
+        EXPECT_TRUE(message.contains(QStringLiteral("PC-0042"))) << message.toStdString();
+        EXPECT_EQ(digest(copy.path), before);
+        // Once Access has closed the file, the same statement goes through.
+        ASSERT_TRUE(ldb.remove());
+        EXPECT_EQ(outcomeOf(connection, QStringLiteral("UPDATE Data SET [Value] = 0")).first, 8);
+    }
+}
+
+// sorvane-query carries the statements out and says how many rows changed.
+TEST(ChangeThroughQueryTool, PrintsRowsAffected)
+{
+    if (!QFileInfo::exists(binDir() + "/sorvane-query"))
+        GTEST_SKIP() << "built without the benchmarks";
+    WritableCopy copy(QStringLiteral("schema-edge.mdb"));
+    QProcess p;
+    p.start(binDir() + "/sorvane-query", {copy.path, QStringLiteral("DELETE FROM Data WHERE RowNo > 6")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n').last(),
+              QStringLiteral("2 rows affected"));
+    Connection fresh;
+    fresh.open(copy.path);
+    EXPECT_EQ(rowsOf(fresh, QStringLiteral("SELECT Count(*) FROM Data")), "6");
+}
 
 // The big table: one row changed by each statement, on one copy.
 TEST(ChangeOnSales, OneRowOfEachStatement)
