@@ -185,6 +185,9 @@ void modulo(sqlite3_context* ctx, int, sqlite3_value** a)
         sqlite3_result_int64(ctx, y == -1 ? 0 : x % y);
 }
 
+// jet_raise(message): the statement fails with Jet's message.
+void raise(sqlite3_context* ctx, int, sqlite3_value** a) { resultError(ctx, text(a[0])); }
+
 void power(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (eitherNull(ctx, a))
@@ -219,6 +222,7 @@ void registerOperators(sqlite3* db)
     addScalar(db, "jet_idiv", 2, intDivide);
     addScalar(db, "jet_mod", 2, modulo);
     addScalar(db, "jet_pow", 2, power);
+    addScalar(db, "jet_raise", 1, raise);
 }
 
 } // namespace sorvane::data::jetsql

@@ -45,6 +45,13 @@ QString sqlString(const QString& text)
     return u'\'' + s + u'\'';
 }
 
+// A column an expression uses outside any aggregate, for the grouping rule.
+struct ColumnUse {
+    QString text;  // as the statement writes it
+    QString table; // its qualifier, lower case; empty when there is none
+    QString name;  // lower case
+};
+
 struct Expr {
     QString sql;
     bool column = false;    // a plain column reference: keeps its own name in a result
@@ -64,6 +71,8 @@ struct Expr {
     // aggregates over one. SQLite holds it as a double; jet_cur rounds what
     // + - * make of it to four decimals, as Jet's Currency arithmetic does.
     bool currency = false;
+    std::vector<ColumnUse> free; // columns used outside any aggregate
+    bool aggregate = false;      // holds an aggregate
 };
 
 // An expression where Jet needs its value: a condition's 1 becomes -1.
@@ -144,6 +153,8 @@ public:
     // A part as it stands (a condition stays a condition).
     Build& part(const Expr& e)
     {
+        free_.insert(free_.end(), e.free.begin(), e.free.end());
+        aggregate_ = aggregate_ || e.aggregate;
         sql_ += e.sql;
         if (e.pure) {
             tmpl_ += e.tmpl;
@@ -177,6 +188,8 @@ public:
 private:
     QString sql_, tmpl_;
     QStringList leaves_;
+    std::vector<ColumnUse> free_;
+    bool aggregate_ = false;
     int weight_;
     int depth_ = 0, leafDepth_ = 0;
     bool pure_ = true;
@@ -207,6 +220,9 @@ Expr offload(const Expr& e)
     }
     out.sql += u')';
     out.tmpl += u')';
+    out.free = e.free;
+    out.aggregate = e.aggregate;
+    out.currency = e.currency;
     out.leafDepth = e.leafDepth;
     out.depth = kCallDepth + e.leafDepth;
     return out;
@@ -217,6 +233,8 @@ Expr Build::done(bool isCondition) const
     Expr e;
     e.sql = sql_;
     e.condition = isCondition;
+    e.free = free_;
+    e.aggregate = aggregate_;
     e.depth = depth_ + weight_;
     e.leafDepth = leafDepth_;
     if (pure_) {
@@ -345,12 +363,16 @@ private:
     QString query(Context ctx);
     Core core(Context ctx);
     QString emitCore(const Core& c, Context ctx);
-    QString selectItem(Context ctx, int& exprNo, bool& star, QString& bare);
+    QString selectItem(Context ctx, int& exprNo, bool& star, QString& bare, std::vector<Expr>& items,
+                       QStringList& names);
     QString fromList();
     QString joinedTable();
     QString tablePrimary();
     QString alias();
-    QString orderList();
+    QString orderList(std::vector<std::pair<Expr, QString>>* items = nullptr);
+    void checkGrouping(const Core& c, const std::vector<Expr>& items, const QStringList& names,
+                       const std::vector<Expr>& groups, const Expr* having,
+                       const std::vector<std::pair<Expr, QString>>& order) const;
     QString nameToken(const char* what);
 
     Expr expr();
@@ -607,10 +629,12 @@ Core Parser::core(Context ctx)
         c.topCount = n.text;
     }
     int exprNo = 1000;
+    std::vector<Expr> itemExprs;
+    QStringList itemNames;
     do {
         bool star = false;
         QString bare;
-        c.items << selectItem(ctx, exprNo, star, bare);
+        c.items << selectItem(ctx, exprNo, star, bare, itemExprs, itemNames);
         c.itemExprs << bare;
         c.star = c.star || star;
     } while (acceptSymbol(","));
@@ -629,31 +653,108 @@ Core Parser::core(Context ctx)
     }
     if (acceptWord("WHERE"))
         c.body += QStringLiteral(" WHERE ") + expr().sql;
+    std::vector<Expr> groups;
     if (peek().isWord("GROUP")) {
         c.groupAt = c.body.size();
         next();
         expectWord("BY");
         QStringList g;
-        do
-            g << valueExpr();
-        while (acceptSymbol(","));
+        do {
+            groups.push_back(expr());
+            g << value(groups.back());
+        } while (acceptSymbol(","));
         c.body += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
-    if (acceptWord("HAVING"))
-        c.body += QStringLiteral(" HAVING ") + expr().sql;
+    std::optional<Expr> having;
+    if (acceptWord("HAVING")) {
+        having = expr();
+        c.body += QStringLiteral(" HAVING ") + having->sql;
+    }
+    std::vector<std::pair<Expr, QString>> order;
     if (peek().isWord("ORDER")) {
         next();
         expectWord("BY");
-        c.orderBy = orderList();
+        c.orderBy = orderList(&order);
     }
+    checkGrouping(c, itemExprs, itemNames, groups, having ? &*having : nullptr, order);
     return c;
 }
 
-QString Parser::orderList()
+// Statements Jet refuses, which SQLite would answer with rows of its own
+// choosing: a column neither grouped nor aggregated where the query groups
+// (a GROUP BY, or an aggregate in its select list or HAVING), and with
+// DISTINCT an ORDER BY term that is not among the selected columns.
+void Parser::checkGrouping(const Core& c, const std::vector<Expr>& items, const QStringList& names,
+                           const std::vector<Expr>& groups, const Expr* having,
+                           const std::vector<std::pair<Expr, QString>>& order) const
+{
+    const auto groupedBy = [&groups](const Expr& e) {
+        for (const Expr& g : groups)
+            if (value(g) == value(e) || g.sql == e.sql)
+                return true;
+        return false;
+    };
+    const auto columnGrouped = [&groups](const ColumnUse& u) {
+        for (const Expr& g : groups)
+            if (g.column && !g.free.empty() && g.free[0].name == u.name
+                && (g.free[0].table.isEmpty() || u.table.isEmpty() || g.free[0].table == u.table))
+                return true;
+        return false;
+    };
+    bool grouping = !groups.empty() || (having && having->aggregate);
+    for (const Expr& e : items)
+        grouping = grouping || e.aggregate;
+    // A column inside a grouped expression that the item contains, as
+    // Year(d) in Year(d) + 1, is grouped there.
+    const auto insideGroup = [&groups](const Expr& e, const ColumnUse& u) {
+        for (const Expr& g : groups)
+            if (!g.column && value(e).contains(value(g)))
+                for (const ColumnUse& w : g.free)
+                    if (w.name == u.name && (w.table.isEmpty() || u.table.isEmpty() || w.table == u.table))
+                        return true;
+        return false;
+    };
+    const auto refuseUngrouped = [&](const Expr& e, const QStringList& except) {
+        if (groupedBy(e))
+            return;
+        for (const ColumnUse& u : e.free)
+            if (!columnGrouped(u) && !insideGroup(e, u) && !except.contains(u.name, Qt::CaseInsensitive))
+                throw DataError(
+                    QStringLiteral("试图执行的查询中不包含作为合计函数一部分的特定表达式“%1”。").arg(u.text));
+    };
+    if (grouping && !c.star) {
+        for (const Expr& e : items)
+            refuseUngrouped(e, {});
+        if (having)
+            refuseUngrouped(*having, {});
+        for (const auto& [e, text] : order)
+            refuseUngrouped(e, names); // an ORDER BY may name a column of the result
+    }
+    if (!c.distinct.isEmpty() && !c.star) {
+        for (const auto& [e, text] : order) {
+            bool listed = e.sql.toLongLong() > 0; // ORDER BY 2: a column by its place
+            for (std::size_t i = 0; i < items.size() && !listed; ++i)
+                listed = value(items[i]) == value(e)
+                    || (e.column && !e.free.empty()
+                        && (names.value(static_cast<qsizetype>(i)).compare(e.free[0].name, Qt::CaseInsensitive) == 0
+                            || (items[i].column && !items[i].free.empty() && items[i].free[0].name == e.free[0].name
+                                && (items[i].free[0].table.isEmpty() || e.free[0].table.isEmpty()
+                                    || items[i].free[0].table == e.free[0].table))));
+            if (!listed)
+                throw DataError(QStringLiteral("ORDER BY 子句（%1）与 DISTINCT 冲突。").arg(text));
+        }
+    }
+}
+
+QString Parser::orderList(std::vector<std::pair<Expr, QString>>* items)
 {
     QStringList o;
     do {
-        QString e = valueExpr();
+        const Token& from = peek();
+        const Expr x = expr();
+        if (items)
+            items->emplace_back(x, textOf(from, t_[p_ - 1]));
+        QString e = value(x);
         if (acceptWord("DESC"))
             e += QStringLiteral(" DESC");
         else
@@ -707,7 +808,8 @@ QString Parser::emitCore(const Core& c, Context ctx)
         + QStringLiteral(") WHERE r <= %1 ORDER BY r").arg(keep);
 }
 
-QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare)
+QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, std::vector<Expr>& items,
+                           QStringList& names)
 {
     if (acceptSymbol("*")) {
         star = true;
@@ -740,6 +842,8 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare)
     }
     if (e.currency && ctx == Context::Top)
         currencyItems_ << name;
+    items.push_back(e);
+    names << name;
     return out;
 }
 
@@ -1103,8 +1207,12 @@ Expr Parser::comparison()
         } else if (acceptWord("IN")) {
             const QString left = value(l);
             const int depth = l.depth;
+            const std::vector<ColumnUse> free = l.free;
+            const bool aggregate = l.aggregate;
             l = condition(u'(' + left + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')');
             l.depth = depth + kCallDepth;
+            l.free = free;
+            l.aggregate = aggregate;
         } else {
             if (negate)
                 throw syntaxError();
@@ -1317,7 +1425,13 @@ Expr Parser::primary()
             if (peek().isWord("SELECT")) {
                 QString sub = query(Context::Expression);
                 expectSymbol(")");
-                return opaque(u'(' + sub + u')', kParenDepth * 4);
+                // A subquery as a value gives at most one row in Jet; SQLite
+                // would take the first of many.
+                return opaque(QStringLiteral("(WITH jet_one(v) AS (SELECT * FROM (%1) LIMIT 2) SELECT CASE WHEN "
+                                             "count(*) > 1 THEN jet_raise('此子查询最多返回一条记录。') ELSE "
+                                             "min(v) END FROM jet_one)")
+                                  .arg(sub),
+                              kParenDepth * 6);
             }
             const Expr inner = expr();
             expectSymbol(")");
@@ -1388,6 +1502,8 @@ Expr Parser::primary()
         fail(QStringLiteral("名称“%1”无效：字段只能写成“表.字段”。").arg(textOf(first, t_[p_ - 1])));
     Expr column = opaque(parts.join(u'.'), 0);
     column.column = true;
+    column.free.push_back(
+        {textOf(first, t_[p_ - 1]), parts.size() == 2 ? first.text.toLower() : QString(), t_[p_ - 1].text.toLower()});
     column.currency = currencyNames_.contains(t_[p_ - 1].text.toLower());
     return column;
 }
@@ -1491,6 +1607,11 @@ Expr Parser::functionCall(const Token& name)
     if (f->kind != FunctionKind::Scalar)
         b.impure();
     Expr e = b.done();
+    if (f->kind != FunctionKind::Scalar) {
+        // The columns inside an aggregate need no grouping.
+        e.free.clear();
+        e.aggregate = true;
+    }
     // CCur is Currency; so are Sum, Avg, Min, Max, First, Last, Abs, Int,
     // Fix and Round of a Currency value.
     static const char* const kKeep[] = {"Sum", "Avg", "Min", "Max", "First", "Last", "Abs", "Int", "Fix", "Round"};

@@ -198,3 +198,48 @@ TEST(Statement, AnUnknownColumnIsNamedInChinese)
 }
 
 } // namespace
+
+namespace {
+
+// Statements Jet refuses where SQLite would answer with rows of its choosing.
+TEST(Statement, RefusesWhatJetRefusesInsteadOfGuessingRows)
+{
+    TestDb db;
+    sorvane::test::loadSampleTables(db);
+    const struct {
+        const char* jet;
+        const char* message; // empty: runs
+    } cases[] = {
+        {"SELECT city, name, Count(*) FROM Customers GROUP BY city", "不包含作为合计函数一部分的特定表达式“name”"},
+        {"SELECT name, Count(*) FROM Customers", "特定表达式“name”"},
+        {"SELECT c.city, Count(*) FROM Customers c GROUP BY c.id", "特定表达式“c.city”"},
+        {"SELECT city FROM Customers GROUP BY city HAVING name > 'a'", "特定表达式“name”"},
+        {"SELECT city FROM Customers GROUP BY city ORDER BY name", "特定表达式“name”"},
+        {"SELECT DISTINCT city FROM Customers ORDER BY name", "ORDER BY 子句（name）与 DISTINCT 冲突"},
+        {"SELECT DISTINCT city FROM Customers ORDER BY UCase(city)", "ORDER BY 子句（UCase(city)）与 DISTINCT 冲突"},
+        {"SELECT name, (SELECT id FROM Orders) FROM Customers", "此子查询最多返回一条记录"},
+        {"SELECT id FROM Customers WHERE id = (SELECT customer_id FROM Orders WHERE amount = 20)",
+         "此子查询最多返回一条记录"},
+        // what Jet takes
+        {"SELECT city, Count(*), Sum(id) FROM Customers GROUP BY city", ""},
+        {"SELECT Customers.city, Count(*) FROM Customers GROUP BY city ORDER BY Customers.city", ""},
+        {"SELECT city AS c, Count(*) AS n FROM Customers GROUP BY city ORDER BY n", ""},
+        {"SELECT Year(order_date), Sum(amount) FROM Orders GROUP BY Year(order_date)", ""},
+        {"SELECT Year(order_date) + 1, Count(*) * 2, 'x' FROM Orders GROUP BY Year(order_date)", ""},
+        {"SELECT Count(*), Max(name) FROM Customers", ""},
+        {"SELECT DISTINCT city FROM Customers ORDER BY city", ""},
+        {"SELECT DISTINCT Customers.city AS town FROM Customers ORDER BY town", ""},
+        {"SELECT DISTINCT city, id FROM Customers ORDER BY 2", ""},
+        {"SELECT name, (SELECT amount FROM Orders WHERE id = 12) FROM Customers", ""},
+        {"SELECT c.name, (SELECT Sum(o.amount) FROM Orders o WHERE o.customer_id = c.id) FROM Customers c", ""},
+    };
+    for (const auto& c : cases) {
+        const QString message = db.error(QString::fromUtf8(c.jet));
+        if (!*c.message)
+            EXPECT_TRUE(message.isEmpty()) << c.jet << " -> " << message.toStdString();
+        else
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.jet << " -> " << message.toStdString();
+    }
+}
+
+} // namespace
