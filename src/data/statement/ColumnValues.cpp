@@ -220,178 +220,211 @@ bool scaledDecimal(const QString& raw, int scale, bool& negative, QString& digit
     return true;
 }
 
+namespace {
+
+using T = SqlValue::Type;
+
+wire::Value toBoolean(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    wire::Value out;
+    out.kind = wire::Kind::Bool;
+    if (v.type == T::Text) {
+        const QString s = QString::fromUtf8(v.bytes).trimmed();
+        for (const char* w : {"TRUE", "YES", "ON"})
+            if (s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) {
+                out.i = 1;
+                return out;
+            }
+        for (const char* w : {"FALSE", "NO", "OFF"})
+            if (s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+                return out;
+    }
+    const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
+    if (!n)
+        mismatch(c, v, table);
+    out.i = *n != 0;
+    return out;
+}
+
+wire::Value toWhole(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
+    if (!n || !std::isfinite(*n))
+        mismatch(c, v, table);
+    const double r = v.type == T::Integer ? double(v.i) : roundEven(*n);
+    const bool byte = c.jetType == int(JetType::Byte), small = c.jetType == int(JetType::Integer);
+    const double lo = byte ? 0 : small ? -32768 : -2147483648.0;
+    const double hi = byte ? 255 : small ? 32767 : 2147483647.0;
+    if (r < lo || r > hi)
+        outOfRange(c, v, table);
+    return makeInt(v.type == T::Integer ? v.i : static_cast<std::int64_t>(r));
+}
+
+wire::Value toCurrency(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    const auto text = v.type == T::Blob ? std::nullopt : decimalText(v);
+    bool negative = false;
+    QString digits;
+    if (!text || !scaledDecimal(*text, 4, negative, digits))
+        mismatch(c, v, table);
+    bool ok = false;
+    const qulonglong magnitude = digits.toULongLong(&ok);
+    if (!ok || magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
+        outOfRange(c, v, table);
+    wire::Value out;
+    out.kind = wire::Kind::Currency;
+    out.i = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return out;
+}
+
+wire::Value toReal(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
+    if (!n)
+        mismatch(c, v, table);
+    if (!std::isfinite(*n))
+        outOfRange(c, v, table);
+    wire::Value out;
+    if (c.jetType == int(JetType::Single)) {
+        if (std::fabs(*n) > double(FLT_MAX))
+            outOfRange(c, v, table);
+        out.kind = wire::Kind::Single;
+        out.d = double(float(*n));
+    } else {
+        out.kind = wire::Kind::Double;
+        out.d = *n;
+    }
+    return out;
+}
+
+wire::Value toDate(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    double serial = 0;
+    if (v.type == T::Integer || v.type == T::Real) {
+        serial = v.type == T::Integer ? double(v.i) : v.d;
+    } else if (v.type == T::Text) {
+        const QString s = QString::fromUtf8(v.bytes).trimmed();
+        std::optional<CivilDateTime> t = fromIsoText(s.toStdString());
+        if (!t)
+            t = jetsql::parseDateText(s);
+        bool ok = bool(t);
+        serial = t ? toJetDouble(*t) : s.toDouble(&ok);
+        if (!ok)
+            mismatch(c, v, table);
+    } else {
+        mismatch(c, v, table);
+    }
+    // Access keeps dates from the year 100 to 9999.
+    if (!std::isfinite(serial) || serial < -657434.0 || serial >= 2958466.0)
+        outOfRange(c, v, table);
+    wire::Value out;
+    out.kind = wire::Kind::DateTime;
+    out.d = serial;
+    return out;
+}
+
+wire::Value toText(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    QString s;
+    switch (v.type) {
+    case T::Integer: s = QString::number(v.i); break;
+    case T::Real: s = numberText(v.d); break;
+    case T::Text: s = QString::fromUtf8(v.bytes); break;
+    default: mismatch(c, v, table);
+    }
+    // Jet counts a column's size in UTF-16 units.
+    if (c.jetType == int(JetType::Text) && c.size > 0 && s.size() > c.size)
+        throw DataError(QStringLiteral("文本“%1”有 %2 个字符，超过表“%3”中列“%4”的字段大小 %5，语句未执行")
+                            .arg(shown(v))
+                            .arg(s.size())
+                            .arg(table, c.name)
+                            .arg(c.size));
+    wire::Value out;
+    out.kind = wire::Kind::Text;
+    out.bytes = s.toStdString();
+    return out;
+}
+
+wire::Value toBinary(const ColumnSchema& c, const SqlValue& v, const QString& table, int jetVersion)
+{
+    QByteArray bytes;
+    if (v.type == T::Blob) {
+        bytes = v.bytes;
+    } else if (v.type == T::Text && jetVersion >= 4) {
+        // Jet 4 keeps text as UTF-16; that is what its bytes are.
+        const QString s = QString::fromUtf8(v.bytes);
+        bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    } else {
+        mismatch(c, v, table);
+    }
+    if (c.jetType == int(JetType::Binary) && c.size > 0 && bytes.size() > c.size)
+        throw DataError(QStringLiteral("二进制值有 %1 字节，超过表“%2”中列“%3”的字段大小 %4，语句未执行")
+                            .arg(bytes.size())
+                            .arg(table, c.name)
+                            .arg(c.size));
+    wire::Value out;
+    out.kind = wire::Kind::Binary;
+    out.bytes = bytes.toStdString();
+    return out;
+}
+
+wire::Value toGuid(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    const auto g = guidText(v);
+    if (!g)
+        mismatch(c, v, table);
+    wire::Value out;
+    out.kind = wire::Kind::Guid;
+    out.bytes = *g;
+    return out;
+}
+
+wire::Value toDecimal(const ColumnSchema& c, const SqlValue& v, const QString& table)
+{
+    const auto text = v.type == T::Blob ? std::nullopt : decimalText(v);
+    bool negative = false;
+    QString digits;
+    if (!text || !scaledDecimal(*text, c.scale, negative, digits))
+        mismatch(c, v, table);
+    if (digits.size() > std::max(c.precision, 1) && digits != QLatin1String("0"))
+        outOfRange(c, v, table);
+    QString body = digits;
+    if (c.scale > 0) {
+        while (body.size() <= c.scale)
+            body.prepend(u'0');
+        body.insert(body.size() - c.scale, u'.');
+    }
+    wire::Value out;
+    out.kind = wire::Kind::Decimal;
+    out.bytes = ((negative ? QStringLiteral("-") : QString()) + body).toStdString();
+    return out;
+}
+
+} // namespace
+
 wire::Value columnValue(const ColumnSchema& c, const SqlValue& v, const QString& table, int jetVersion)
 {
-    using T = SqlValue::Type;
-    wire::Value out;
     if (v.type == T::Null) {
+        wire::Value out;
         if (static_cast<JetType>(c.jetType) == JetType::Boolean)
             out.kind = wire::Kind::Bool; // a Yes/No column has no Null
         return out;
     }
     switch (static_cast<JetType>(c.jetType)) {
-    case JetType::Boolean: {
-        out.kind = wire::Kind::Bool;
-        if (v.type == T::Text) {
-            const QString s = QString::fromUtf8(v.bytes).trimmed();
-            for (const char* w : {"TRUE", "YES", "ON"})
-                if (s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) {
-                    out.i = 1;
-                    return out;
-                }
-            for (const char* w : {"FALSE", "NO", "OFF"})
-                if (s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-                    return out;
-        }
-        const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
-        if (!n)
-            mismatch(c, v, table);
-        out.i = *n != 0;
-        return out;
-    }
+    case JetType::Boolean: return toBoolean(c, v, table);
     case JetType::Byte:
     case JetType::Integer:
-    case JetType::LongInteger: {
-        const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
-        if (!n || !std::isfinite(*n))
-            mismatch(c, v, table);
-        const double r = v.type == T::Integer ? double(v.i) : roundEven(*n);
-        const double lo = c.jetType == int(JetType::Byte) ? 0
-            : c.jetType == int(JetType::Integer)          ? -32768
-                                                          : -2147483648.0;
-        const double hi = c.jetType == int(JetType::Byte) ? 255
-            : c.jetType == int(JetType::Integer)          ? 32767
-                                                          : 2147483647.0;
-        if (r < lo || r > hi)
-            outOfRange(c, v, table);
-        return makeInt(v.type == T::Integer ? v.i : static_cast<std::int64_t>(r));
-    }
-    case JetType::Currency: {
-        const auto text = v.type == T::Blob ? std::nullopt : decimalText(v);
-        bool negative = false;
-        QString digits;
-        if (!text || !scaledDecimal(*text, 4, negative, digits))
-            mismatch(c, v, table);
-        bool ok = false;
-        const qulonglong magnitude = digits.toULongLong(&ok);
-        if (!ok || magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
-            outOfRange(c, v, table);
-        out.kind = wire::Kind::Currency;
-        out.i = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-        return out;
-    }
+    case JetType::LongInteger: return toWhole(c, v, table);
+    case JetType::Currency: return toCurrency(c, v, table);
     case JetType::Single:
-    case JetType::Double: {
-        const auto n = v.type == T::Blob ? std::nullopt : numberOf(v);
-        if (!n)
-            mismatch(c, v, table);
-        if (!std::isfinite(*n))
-            outOfRange(c, v, table);
-        if (c.jetType == int(JetType::Single)) {
-            if (std::fabs(*n) > double(FLT_MAX))
-                outOfRange(c, v, table);
-            out.kind = wire::Kind::Single;
-            out.d = double(float(*n));
-        } else {
-            out.kind = wire::Kind::Double;
-            out.d = *n;
-        }
-        return out;
-    }
-    case JetType::DateTime: {
-        double serial = 0;
-        if (v.type == T::Integer || v.type == T::Real) {
-            serial = v.type == T::Integer ? double(v.i) : v.d;
-        } else if (v.type == T::Text) {
-            const QString s = QString::fromUtf8(v.bytes).trimmed();
-            std::optional<CivilDateTime> t = fromIsoText(s.toStdString());
-            if (!t)
-                t = jetsql::parseDateText(s);
-            if (t) {
-                serial = toJetDouble(*t);
-            } else {
-                bool ok = false;
-                serial = s.toDouble(&ok);
-                if (!ok)
-                    mismatch(c, v, table);
-            }
-        } else {
-            mismatch(c, v, table);
-        }
-        // Access keeps dates from the year 100 to 9999.
-        if (!std::isfinite(serial) || serial < -657434.0 || serial >= 2958466.0)
-            outOfRange(c, v, table);
-        out.kind = wire::Kind::DateTime;
-        out.d = serial;
-        return out;
-    }
+    case JetType::Double: return toReal(c, v, table);
+    case JetType::DateTime: return toDate(c, v, table);
     case JetType::Text:
-    case JetType::Memo: {
-        QString s;
-        switch (v.type) {
-        case T::Integer: s = QString::number(v.i); break;
-        case T::Real: s = numberText(v.d); break;
-        case T::Text: s = QString::fromUtf8(v.bytes); break;
-        default: mismatch(c, v, table);
-        }
-        // Jet counts a column's size in UTF-16 units.
-        if (c.jetType == int(JetType::Text) && c.size > 0 && s.size() > c.size)
-            throw DataError(QStringLiteral("文本“%1”有 %2 个字符，超过表“%3”中列“%4”的字段大小 %5，语句未执行")
-                                .arg(shown(v))
-                                .arg(s.size())
-                                .arg(table, c.name)
-                                .arg(c.size));
-        out.kind = wire::Kind::Text;
-        out.bytes = s.toStdString();
-        return out;
-    }
+    case JetType::Memo: return toText(c, v, table);
     case JetType::Binary:
-    case JetType::OLE: {
-        QByteArray bytes;
-        if (v.type == T::Blob) {
-            bytes = v.bytes;
-        } else if (v.type == T::Text && jetVersion >= 4) {
-            // Jet 4 keeps text as UTF-16; that is what its bytes are.
-            const QString s = QString::fromUtf8(v.bytes);
-            bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-        } else {
-            mismatch(c, v, table);
-        }
-        if (c.jetType == int(JetType::Binary) && c.size > 0 && bytes.size() > c.size)
-            throw DataError(QStringLiteral("二进制值有 %1 字节，超过表“%2”中列“%3”的字段大小 %4，语句未执行")
-                                .arg(bytes.size())
-                                .arg(table, c.name)
-                                .arg(c.size));
-        out.kind = wire::Kind::Binary;
-        out.bytes = bytes.toStdString();
-        return out;
-    }
-    case JetType::RepID: {
-        const auto g = guidText(v);
-        if (!g)
-            mismatch(c, v, table);
-        out.kind = wire::Kind::Guid;
-        out.bytes = *g;
-        return out;
-    }
-    case JetType::Numeric: {
-        const auto text = v.type == T::Blob ? std::nullopt : decimalText(v);
-        bool negative = false;
-        QString digits;
-        if (!text || !scaledDecimal(*text, c.scale, negative, digits))
-            mismatch(c, v, table);
-        if (digits.size() > std::max(c.precision, 1) && digits != QLatin1String("0"))
-            outOfRange(c, v, table);
-        QString body = digits;
-        if (c.scale > 0) {
-            while (body.size() <= c.scale)
-                body.prepend(u'0');
-            body.insert(body.size() - c.scale, u'.');
-        }
-        out.kind = wire::Kind::Decimal;
-        out.bytes = ((negative ? QStringLiteral("-") : QString()) + body).toStdString();
-        return out;
-    }
+    case JetType::OLE: return toBinary(c, v, table, jetVersion);
+    case JetType::RepID: return toGuid(c, v, table);
+    case JetType::Numeric: return toDecimal(c, v, table);
     default:
         throw DataError(QStringLiteral("表“%1”中的列“%2”是此版本不能写入的类型（%3），语句未执行")
                             .arg(table, c.name)

@@ -545,10 +545,19 @@ StatementOutcome Connection::run(const QString& jetSql)
         ctx.translate = [this](const QString& sql) { return d->translate(sql); };
         ctx.sqlName = [this](const TableSchema& t) { return d->sqlName(t); };
         const ChangeDone done = executeChange(ctx, lock, jetSql);
-        if (done.committed && !done.copyUpToDate)
-            reload(); // the copy could not follow the file: read it all again
-        else if (done.committed)
-            d->adoptCommittedFile();
+        // The change is in the file now, whatever follows: a copy that
+        // cannot follow it, or a file that does not open again, is read
+        // again as a whole before the next statement.
+        if (done.committed) {
+            try {
+                if (done.copyUpToDate)
+                    d->adoptCommittedFile();
+                else
+                    d->stale = true;
+            } catch (const DataError&) {
+                d->stale = true;
+            }
+        }
         StatementOutcome out;
         out.rowsAffected = done.rowsAffected;
         return out;

@@ -435,6 +435,27 @@ TEST(ChangeRefused, ReadOnlyFileAndAccessLockFile)
     }
 }
 
+// Two connections on one file: each statement of one starts from what the
+// other wrote, never from its own older copy.
+TEST(ChangeBetweenConnections, EachReadsTheOthersChangesFirst)
+{
+    WritableCopy copy(QStringLiteral("schema-edge.mdb"));
+    Connection a, b;
+    a.open(copy.path);
+    b.open(copy.path);
+    EXPECT_EQ(rowsOf(a, QStringLiteral("SELECT Count(*) FROM Data")), "8");
+    EXPECT_EQ(rowsOf(b, QStringLiteral("SELECT Count(*) FROM Data")), "8");
+    EXPECT_EQ(outcomeOf(a, QStringLiteral("UPDATE Data SET [Value] = 1 WHERE RowNo = 1")).first, 1);
+    EXPECT_EQ(outcomeOf(b, QStringLiteral("DELETE FROM Data WHERE RowNo = 2")).first, 1);
+    EXPECT_EQ(outcomeOf(a, QStringLiteral("UPDATE Data SET [Value] = 5 WHERE RowNo = 3")).first, 1);
+    EXPECT_EQ(rowsOf(b, QStringLiteral("SELECT RowNo, [Value] FROM Data WHERE RowNo <= 3 ORDER BY RowNo")), "1|1;3|5");
+    Connection fresh;
+    fresh.open(copy.path);
+    EXPECT_EQ(rowsOf(fresh, QStringLiteral("SELECT RowNo, [Value] FROM Data WHERE RowNo <= 3 ORDER BY RowNo")),
+              "1|1;3|5");
+    checkTable(copy.path, "Data");
+}
+
 // sorvane-query carries the statements out and says how many rows changed.
 TEST(ChangeThroughQueryTool, PrintsRowsAffected)
 {
