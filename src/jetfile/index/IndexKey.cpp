@@ -12,9 +12,10 @@ namespace sorvane::jetfile::index {
 
 namespace {
 
+// Boolean (1), GUID (15) and Numeric (16) columns have no key here.
 namespace type {
-inline constexpr int Bool = 1, Byte = 2, Int = 3, Long = 4, Currency = 5, Single = 6, Double = 7, DateTime = 8,
-                     Binary = 9, Text = 10, Memo = 12, Guid = 15, Numeric = 16;
+inline constexpr int Byte = 2, Int = 3, Long = 4, Currency = 5, Single = 6, Double = 7, DateTime = 8, Binary = 9,
+                     Text = 10, Memo = 12;
 }
 
 constexpr std::uint8_t kValueFlag = 0x7F;
