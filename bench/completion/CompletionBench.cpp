@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QRandomGenerator>
-#include <QStringListModel>
 #include <QTest>
 #include <algorithm>
 #include <atomic>

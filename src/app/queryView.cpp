@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
-#include <QStringListModel>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -85,7 +84,8 @@ TViewForm::TViewForm(TConnectionInfo* database, const QString& windowName, sorva
     wheelHook_ = WheelPaging::install(this);
     // 7.
     CompletionWord.clear();
-    CompletionItems = static_cast<QStringListModel*>(ListBox1->model());
+    CompletionItems = static_cast<CompletionEntries*>(ListBox1->model());
+    CompletionItems->prepare(database->WordList);
     ListBox1->hide();
     // 8. A script named by the window name.
     if (ReadSqlFile(windowName)) {

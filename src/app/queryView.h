@@ -4,6 +4,7 @@
 // on one loaded database and owns its own query on that database's connection.
 #include "app/FileDialogSettings.h"
 #include "app/WheelPaging.h"
+#include "app/queryViewCompletion.h"
 
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -12,7 +13,6 @@
 
 class QEvent;
 class QListView;
-class QStringListModel;
 class QSplitter;
 class QWidget;
 class TConnectionInfo;
@@ -89,7 +89,7 @@ public:
     // Fields.
     std::unique_ptr<sorvane::data::Query> Query; // DataSource1's data set
     QString CompletionWord;
-    QStringListModel* CompletionItems = nullptr; // the entries of ListBox1 (its model)
+    CompletionEntries* CompletionItems = nullptr; // the entries of ListBox1 (its model)
     QString FileName;
     bool HasFile = false;
     TConnectionInfo* ConnectionInfo = nullptr; // not owned

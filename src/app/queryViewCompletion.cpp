@@ -15,7 +15,6 @@
 #include <QInputMethodEvent>
 #include <QListView>
 #include <QPlainTextDocumentLayout>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -130,12 +129,77 @@ private:
 
 } // namespace
 
+QModelIndex CompletionEntries::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= int(positions_.size()))
+        return {};
+    return createIndex(row, 0);
+}
+
+int CompletionEntries::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(positions_.size());
+}
+
+QVariant CompletionEntries::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(positions_.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return vocabulary_.at(positions_[std::size_t(index.row())]);
+}
+
+bool CompletionEntries::sameList(const QStringList& vocabulary) const
+{
+    // An assignment or a change gives the vocabulary another list of texts.
+    return vocabulary.constData() == vocabulary_.constData() && vocabulary.size() == vocabulary_.size();
+}
+
+void CompletionEntries::prepare(const QStringList& vocabulary)
+{
+    if (sameList(vocabulary))
+        return;
+    beginResetModel();
+    vocabulary_ = vocabulary;
+    firstUnits_ = sorvane::completion::firstUnits(vocabulary);
+    word_.clear();
+    positions_.clear();
+    endResetModel();
+}
+
+std::vector<qsizetype> CompletionEntries::matchesOf(const QStringList& vocabulary, const QString& word)
+{
+    using namespace sorvane::completion;
+    prepare(vocabulary);
+    if (!word_.isEmpty() && word.size() > word_.size() && word.startsWith(word_)) {
+        std::vector<qsizetype> narrowed = positions_;
+        narrowMatches(vocabulary, word, narrowed);
+        return narrowed;
+    }
+    return matchPositions(vocabulary, word, &firstUnits_);
+}
+
+void CompletionEntries::show(const QStringList& vocabulary, const QString& word, std::vector<qsizetype> positions)
+{
+    prepare(vocabulary);
+    beginResetModel();
+    word_ = word;
+    positions_ = std::move(positions);
+    endResetModel();
+}
+
+QStringList CompletionEntries::stringList() const
+{
+    QStringList out;
+    out.reserve(qsizetype(positions_.size()));
+    for (qsizetype i : positions_)
+        out.append(vocabulary_.at(i));
+    return out;
+}
+
 void setUpCompletion(TViewForm& form)
 {
     QListView& list = *form.ListBox1;
-    // A plain string model: refilling it with many entries is one copy of the
-    // list of texts, not one item object per entry.
-    list.setModel(new QStringListModel(&list));
+    list.setModel(new CompletionEntries(&list));
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setFixedSize(249, 145);
     list.setFrameShape(QFrame::Box);
@@ -199,13 +263,15 @@ void TViewForm::UpdateCompletionList()
         ListBox1->hide();
         return;
     }
-    const QStringList found = sorvane::completion::matches(ConnectionInfo->WordList, CompletionWord);
+    const QStringList& vocabulary = ConnectionInfo->WordList;
+    std::vector<qsizetype> found = CompletionItems->matchesOf(vocabulary, CompletionWord);
+    const bool none = found.empty();
 
     // Emptying and refilling in one step: the model is reset, so no entry
     // is selected afterwards.
-    CompletionItems->setStringList(found);
+    CompletionItems->show(vocabulary, CompletionWord, std::move(found));
 
-    if (found.isEmpty()) {
+    if (none) {
         ListBox1->hide();
         return;
     }

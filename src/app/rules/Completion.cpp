@@ -1,5 +1,7 @@
 #include "app/rules/Completion.h"
 
+#include <cstring>
+
 namespace sorvane::completion {
 
 namespace {
@@ -57,18 +59,69 @@ QString nextWord(const QString& word, const QString& typed)
     return trimmedOfControls(next);
 }
 
+namespace {
+
+// The first key of a word runs this over the whole vocabulary: the first
+// unit decides for nearly every entry that does not match, without a call.
+bool beginsWith(const QString& entry, const QString& word)
+{
+    const qsizetype n = word.size();
+    if (entry.size() < n)
+        return false;
+    const QChar* e = entry.constData();
+    const QChar* w = word.constData();
+    return e[0] == w[0] && std::memcmp(e + 1, w + 1, std::size_t(n - 1) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
+std::vector<char16_t> firstUnits(const QStringList& vocabulary)
+{
+    std::vector<char16_t> out;
+    out.reserve(std::size_t(vocabulary.size()));
+    for (const QString& entry : vocabulary)
+        out.push_back(entry.isEmpty() ? u'\0' : entry.front().unicode());
+    return out;
+}
+
+std::vector<qsizetype> matchPositions(const QStringList& vocabulary, const QString& word,
+                                      const std::vector<char16_t>* first)
+{
+    std::vector<qsizetype> found;
+    if (word.isEmpty())
+        return found;
+    const qsizetype size = vocabulary.size();
+    if (!first || qsizetype(first->size()) != size) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (beginsWith(vocabulary[i], word))
+                found.push_back(i);
+        return found;
+    }
+    const char16_t unit = word.front().unicode();
+    // A one-unit word is matched by its first unit alone (0 also stands for
+    // an empty entry, which nothing matches).
+    const bool whole = word.size() == 1 && unit != 0;
+    const char16_t* units = first->data();
+    for (qsizetype i = 0; i < size; ++i)
+        if (units[i] == unit && (whole || beginsWith(vocabulary[i], word)))
+            found.push_back(i);
+    return found;
+}
+
+void narrowMatches(const QStringList& vocabulary, const QString& word, std::vector<qsizetype>& positions)
+{
+    if (word.isEmpty()) {
+        positions.clear();
+        return;
+    }
+    std::erase_if(positions, [&](qsizetype i) { return !beginsWith(vocabulary[i], word); });
+}
+
 QStringList matches(const QStringList& vocabulary, const QString& word)
 {
     QStringList found;
-    if (word.isEmpty())
-        return found;
-    // An equality test of the entry's first characters: cheaper per entry
-    // than startsWith, and every key press runs it over the whole vocabulary.
-    const qsizetype n = word.size();
-    for (const QString& entry : vocabulary) {
-        if (entry.size() >= n && QStringView(entry).first(n) == word)
-            found.append(entry);
-    }
+    for (qsizetype i : matchPositions(vocabulary, word))
+        found.append(vocabulary[i]);
     return found;
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace sorvane::completion {
 
 // Characters with a meaning of their own for the word.
@@ -29,6 +31,20 @@ QString nextWord(const QString& word, const QString& typed);
 // Every entry of `vocabulary` that begins with `word`, case-sensitively, in
 // the vocabulary's order, duplicates kept. Empty for an empty word.
 QStringList matches(const QStringList& vocabulary, const QString& word);
+
+// The first UTF-16 unit of each entry of `vocabulary` (0 for an empty one).
+// Looking through these finds the candidates of a word without reading the
+// text of every entry, which lies somewhere else in memory each.
+std::vector<char16_t> firstUnits(const QStringList& vocabulary);
+
+// The positions in `vocabulary` of the entries matches() gives, ascending.
+// `first`, when given, is firstUnits(vocabulary).
+std::vector<qsizetype> matchPositions(const QStringList& vocabulary, const QString& word,
+                                      const std::vector<char16_t>* first = nullptr);
+// Keeps of `positions`, the matches of a word that `word` begins with, those
+// that match `word` too: a word typed on narrows its list without another
+// pass over the whole vocabulary.
+void narrowMatches(const QStringList& vocabulary, const QString& word, std::vector<qsizetype>& positions);
 
 // Top-left corner of the list, in the query window's client coordinates, for
 // the caret at `column` of `line` (both from 0).

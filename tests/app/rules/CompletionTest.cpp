@@ -85,6 +85,34 @@ INSTANTIATE_TEST_SUITE_P(Completion, MatchRule,
                                            MatchCase{"EmptyWordOffersNothing", "", {}}),
                          [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
+// The list finds its entries faster: by the entries' first units, and by
+// narrowing the matches of the word before. Both give what matches() gives,
+// also for an empty entry and characters beyond one unit.
+TEST(CompletionMatchPositions, FirstUnitsAndNarrowingAgreeWithMatches)
+{
+    const QStringList words{"", "A", "AB", "ABC", "B", "客户", "客户表", QStringLiteral("\U0001F600X"), "ABD", "A"};
+    const std::vector<char16_t> first = firstUnits(words);
+    ASSERT_EQ(first.size(), std::size_t(words.size()));
+    for (const QString& word :
+         {QString("A"), QString("AB"), QString("ABC"), QString("ABCD"), QString("B"), QString("客"), QString("客户表"),
+          QStringLiteral("\U0001F600"), QString("Z"), QString()}) {
+        SCOPED_TRACE(word.toStdString());
+        const QStringList expected = matches(words, word);
+        const std::vector<qsizetype> plain = matchPositions(words, word);
+        EXPECT_EQ(matchPositions(words, word, &first), plain);
+        QStringList found;
+        for (qsizetype i : plain)
+            found << words[i];
+        EXPECT_EQ(found, expected);
+        // Narrowed from the matches of each shorter beginning of the word.
+        for (qsizetype n = 1; n < word.size(); ++n) {
+            std::vector<qsizetype> narrowed = matchPositions(words, word.left(n), &first);
+            narrowMatches(words, word, narrowed);
+            EXPECT_EQ(narrowed, plain) << "from " << n << " units";
+        }
+    }
+}
+
 TEST(CompletionPosition, SevenPixelsPerColumnTwelvePerLine)
 {
     struct Case {
