@@ -49,14 +49,16 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         const qint64 paintMs = t.elapsed();
 
+        // The first measuring shapes every text; later ones find the widths
+        // of texts measured before.
         std::vector<double> widths;
         for (int run = 0; run < 3; ++run) {
             t.restart();
             grid.AutoSizeColumns();
             widths.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        std::sort(widths.begin(), widths.end());
-        const double median = widths[1];
+        const double first = widths[0];
+        const double again = std::min(widths[1], widths[2]);
 
         bool exported = false;
         qint64 exportMs = 0;
@@ -72,10 +74,10 @@ int main(int argc, char** argv)
         std::printf("rows %d, columns %d\n", query.recordCount(), grid.columnCount());
         std::printf("query open           %8lld ms\n", static_cast<long long>(openMs));
         std::printf("first paint          %8lld ms\n", static_cast<long long>(paintMs));
-        std::printf("automatic widths     %8.1f ms (median of 3)\n", median);
+        std::printf("automatic widths     %8.1f ms (first), %.1f ms (again)\n", first, again);
         if (exported)
             std::printf("mdb-export           %8lld ms  -> widths / export = %.2f (goal <= 0.15)\n",
-                        static_cast<long long>(exportMs), median / double(exportMs));
+                        static_cast<long long>(exportMs), first / double(exportMs));
         else
             std::printf("mdb-export not run\n");
         if (!dialogs.informations.isEmpty())

@@ -1,15 +1,20 @@
 #include "grid/ColumnWidths.h"
 
+#include "data/resultset/ResultTable.h"
 #include "grid/GridRules.h"
 
 #include <QFontMetrics>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvane::grid {
@@ -73,28 +78,6 @@ DigitClasses digitClasses(const QFontMetrics& fm)
     return out;
 }
 
-// The class of a text, whose width equals the text's: its digits set to "0"
-// when it holds digits and only neutral characters besides; else the text.
-QString widthClass(const QString& text, const DigitClasses& classes)
-{
-    if (!classes.usable)
-        return text;
-    bool digits = false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 128 || !classes.neutral[u])
-            return text;
-        digits = digits || (u >= '1' && u <= '9');
-    }
-    if (!digits)
-        return text;
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= '1' && c.unicode() <= '9')
-            c = QLatin1Char('0');
-    return out;
-}
-
 // A QFont's private part caches its font engine for one thread at a time;
 // threads sharing it would keep replacing each other's engine. Each thread
 // therefore measures with a font of its own (a setter detaches the copy).
@@ -108,35 +91,32 @@ QFont fontForThisThread(const QFont& font)
     return own;
 }
 
-// Many columns repeat few texts or few width classes: each is shaped once
-// per chunk. The cache is bounded so that a column of unique values does not
-// grow it without end (the texts beyond it are measured one by one).
-int widestInRows(const data::DataSet& ds, int field, const QFont& font, const DigitClasses& classes, int from, int to)
+// What is known of one font for the program's life: its digit classes
+// (some 3,400 pairs of characters shaped) and the widths of texts measured
+// so far, so that measuring the same values again (a statement run again,
+// another statement on the same tables) shapes nothing.
+struct FontMemo {
+    DigitClasses classes;
+    std::mutex mutex; // of widths
+    std::unordered_map<std::string, int> widths;
+};
+// Bounds the memo of each font to a few megabytes; long texts are not kept.
+constexpr std::size_t kRememberedWidths = 32768;
+constexpr std::size_t kLongestRemembered = 256;
+
+FontMemo& memoOf(const QFont& font)
 {
-    const QFont own = fontForThisThread(font);
-    const QFontMetrics fm(own);
-    QHash<QString, int> seen;
-    constexpr qsizetype CacheLimit = 4096;
-    int widest = 0;
-    for (int row = from; row < to; ++row) {
-        const QString text = ds.editText(row, field);
-        if (text.isEmpty())
-            continue;
-        const QStringView trimmed = measuredPart(trimControls(text));
-        if (trimmed.isEmpty())
-            continue;
-        const QString key = widthClass(trimmed.size() == text.size() ? text : trimmed.toString(), classes);
-        int w;
-        if (const auto it = seen.constFind(key); it != seen.cend()) {
-            w = *it;
-        } else {
-            w = fm.horizontalAdvance(key);
-            if (seen.size() < CacheLimit)
-                seen.insert(key, w);
-        }
-        widest = std::max(widest, w);
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::unique_ptr<FontMemo>> memos;
+    const std::string key = font.key().toStdString();
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<FontMemo>& memo = memos[key];
+    if (!memo) {
+        auto made = std::make_unique<FontMemo>();
+        made->classes = digitClasses(QFontMetrics(fontForThisThread(font)));
+        memo = std::move(made);
     }
-    return widest;
+    return *memo;
 }
 
 // Joins every thread started, on every way out of the scope: a thread left
@@ -157,50 +137,153 @@ private:
     std::vector<std::thread>& pool_;
 };
 
-} // namespace
-
-int widestEditText(const data::DataSet& ds, int field, const QFont& font)
+// Runs work(i) for i from 0 to count-1 on up to `threads` threads (this one
+// among them), each taking the next i not taken. Returns what each work
+// threw (null for none).
+template <typename Work>
+std::vector<std::exception_ptr> shareOut(std::size_t count, int threads, const Work& work)
 {
-    const int rows = ds.recordCount();
-    constexpr int RowsPerThread = 8192;
-    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
-    // Shaping takes a lock per font face, so more threads than a few only
-    // repeat each other's cache misses.
-    const int threads = std::clamp(rows / RowsPerThread, 1, std::min(hw, 4));
-    // Finding the classes shapes some 3,400 pairs of characters, more than a
-    // small result has texts: those are simply measured one by one.
-    const DigitClasses classes = rows >= RowsPerThread ? digitClasses(QFontMetrics(font)) : DigitClasses{};
-    if (threads == 1)
-        return widestInRows(ds, field, font, classes, 0, rows);
-
-    std::vector<int> widest(static_cast<size_t>(threads), 0);
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
-    const auto measure = [&](int t) {
-        try {
-            const int from = int(qint64(rows) * t / threads);
-            const int to = int(qint64(rows) * (t + 1) / threads);
-            widest[size_t(t)] = widestInRows(ds, field, font, classes, from, to);
-        } catch (...) {
-            failures[size_t(t)] = std::current_exception();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);
+    const auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
         }
     };
     {
         std::vector<std::thread> pool;
-        pool.reserve(size_t(threads) - 1);
+        const int extra = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count)) - 1;
+        pool.reserve(std::size_t(std::max(extra, 0)));
         const JoinAll joined(pool);
-        for (int t = 1; t < threads; ++t) {
+        for (int t = 0; t < extra; ++t) {
             try {
-                pool.emplace_back(measure, t);
+                pool.emplace_back(run);
             } catch (const std::system_error&) {
-                measure(t); // no thread to be had: this one measures the part itself
+                break; // no thread to be had: the others take its share
             }
         }
-        measure(0);
+        run();
     }
-    for (const auto& f : failures)
-        if (f)
-            std::rethrow_exception(f);
-    return *std::max_element(widest.begin(), widest.end());
+    return failures;
+}
+
+// Threads pay off from some ten thousand cells on. Shaping takes a lock per
+// font face, so more threads than a few only wait for each other.
+int threadsFor(qint64 work)
+{
+    constexpr qint64 PerThread = 16384;
+    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::clamp<qint64>(work / PerThread, 1, std::min(hw, 4)));
+}
+
+} // namespace
+
+MeasuredWidths measureEditTexts(const data::DataSet& ds, const std::vector<int>& fields, const QFont& font)
+{
+    FontMemo& memo = memoOf(font);
+    // Each distinct text once, and texts of digits by their shape: a column
+    // of 200,000 dates has a handful of shapes to measure.
+    data::DigitShapes shapes;
+    shapes.on = memo.classes.usable;
+    shapes.plain = memo.classes.neutral;
+
+    // The columns' texts, each column on a thread; what the memo knows
+    // counts at once, the rest is measured after.
+    struct ColumnTexts {
+        std::vector<std::string> texts;
+        std::vector<std::size_t> unknown;
+        int widest = 0;
+    };
+    std::vector<ColumnTexts> columns(fields.size());
+    const qint64 cells = qint64(ds.recordCount()) * qint64(fields.size());
+    const std::vector<std::exception_ptr> read = shareOut(fields.size(), threadsFor(cells), [&](std::size_t k) {
+        ColumnTexts& c = columns[k];
+        c.texts = ds.distinctEditTexts(fields[k], shapes);
+        const std::lock_guard lock(memo.mutex);
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            if (const auto it = memo.widths.find(c.texts[i]); it != memo.widths.end())
+                c.widest = std::max(c.widest, it->second);
+            else
+                c.unknown.push_back(i);
+        }
+    });
+
+    // The fields before the first that failed count; that one's failure is
+    // the answer's.
+    MeasuredWidths result;
+    const auto failed = std::find_if(read.begin(), read.end(), [](const std::exception_ptr& f) { return bool(f); });
+    if (failed != read.end()) {
+        result.failure = *failed;
+        columns.resize(std::size_t(failed - read.begin()));
+    }
+
+    // The texts not known yet, in parts of a few hundred, on several threads
+    // each with a font of its own.
+    struct Part {
+        std::size_t column, from, to;
+    };
+    constexpr std::size_t TextsPerPart = 512;
+    std::vector<Part> parts;
+    std::size_t unknown = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::size_t n = columns[k].unknown.size();
+        unknown += n;
+        for (std::size_t from = 0; from < n; from += TextsPerPart)
+            parts.push_back({k, from, std::min(n, from + TextsPerPart)});
+    }
+    std::vector<std::vector<int>> measured(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        measured[k].resize(columns[k].unknown.size());
+    // A few hundred shaped texts take about as long as thousands of cells read.
+    const std::vector<std::exception_ptr> shaped = shareOut(
+        parts.size(), threadsFor(qint64(unknown) * 32), [&](std::size_t p) {
+            const Part& part = parts[p];
+            const QFont own = fontForThisThread(font);
+            const QFontMetrics fm(own);
+            const ColumnTexts& c = columns[part.column];
+            for (std::size_t i = part.from; i < part.to; ++i) {
+                const std::string& t = c.texts[c.unknown[i]];
+                measured[part.column][i] = trimmedTextWidth(fm, QString::fromUtf8(t.data(), qsizetype(t.size())));
+            }
+        });
+
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (shaped[p] && parts[p].column < columns.size()) {
+            result.failure = shaped[p];
+            columns.resize(parts[p].column);
+        }
+    }
+
+    const std::lock_guard lock(memo.mutex);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        ColumnTexts& c = columns[k];
+        int widest = c.widest;
+        for (std::size_t i = 0; i < c.unknown.size(); ++i) {
+            widest = std::max(widest, measured[k][i]);
+            std::string& t = c.texts[c.unknown[i]];
+            if (memo.widths.size() < kRememberedWidths && t.size() <= kLongestRemembered)
+                memo.widths.emplace(std::move(t), measured[k][i]);
+        }
+        result.widest.push_back(widest);
+    }
+    return result;
+}
+
+std::vector<int> widestEditTexts(const data::DataSet& ds, const std::vector<int>& fields, const QFont& font)
+{
+    MeasuredWidths m = measureEditTexts(ds, fields, font);
+    if (m.failure)
+        std::rethrow_exception(m.failure);
+    return std::move(m.widest);
+}
+
+int widestEditText(const data::DataSet& ds, int field, const QFont& font)
+{
+    return widestEditTexts(ds, {field}, font).front();
 }
 
 } // namespace sorvane::grid

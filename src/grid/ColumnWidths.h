@@ -5,13 +5,29 @@
 
 #include <QFont>
 
+#include <exception>
+#include <vector>
+
 namespace sorvane::grid {
 
-// Reads rows × 1 texts. Runs on several threads for big results: the data
-// set's cell reads are const and touch no shared state, and each thread
-// measures with its own QFontMetrics (Qt's font engines are per thread).
-// Throws what the data set throws.
+// Measures each distinct text of the field once, and texts of digits by
+// their shape (a font sets "2023/5/17" as wide as "0000/0/00" when its
+// digits are alike; checked once per font). Many texts are measured on
+// several threads, each with its own QFontMetrics (Qt's font engines are per
+// thread). Throws what the data set throws.
+// Widths once measured in a font are remembered for the program's life (a
+// few megabytes at most), so measuring the same values again shapes nothing.
 int widestEditText(const data::DataSet& dataSet, int field, const QFont& font);
+// The same for several fields at once, in their order, on several threads
+// for a big result.
+std::vector<int> widestEditTexts(const data::DataSet& dataSet, const std::vector<int>& fields, const QFont& font);
+// As far as it goes: on a failure, `widest` holds the fields before the
+// first one that failed, and `failure` what that one threw.
+struct MeasuredWidths {
+    std::vector<int> widest;
+    std::exception_ptr failure;
+};
+MeasuredWidths measureEditTexts(const data::DataSet& dataSet, const std::vector<int>& fields, const QFont& font);
 
 // A cell is measured by its first this many characters at most: a wider text
 // is wider than any column anyway, and shaping a memo of millions of

@@ -614,15 +614,24 @@ void TYDBgrid::AutoSizeColsClick()
         const QFont measured = font();
         const QFontMetrics fm(measured);
         const int n = columnCount();
+        std::vector<int> shown, fields;
         for (int d = 0; d < n; ++d) {
             if (!model_->column(d).visible)
                 continue;
-            const int widest = widestEditText(*ds, model_->column(d).field, measured);
+            shown.push_back(d);
+            fields.push_back(model_->column(d).field);
+        }
+        // The columns measured before a failure get their widths.
+        const MeasuredWidths widest = measureEditTexts(*ds, fields, measured);
+        for (std::size_t k = 0; k < widest.widest.size(); ++k) {
+            const int d = shown[k];
             const int title = trimmedTextWidth(fm, model_->caption(d));
             movingSection_ = true;
-            setColumnWidth(d + indicatorOffset(), autoColumnWidth(widest, title));
+            setColumnWidth(d + indicatorOffset(), autoColumnWidth(widest.widest[k], title));
             movingSection_ = false;
         }
+        if (widest.failure)
+            std::rethrow_exception(widest.failure);
         viewport()->repaint();
         suspended.reset();
         ds->gotoBookmark(saved);

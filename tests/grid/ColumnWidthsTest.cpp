@@ -5,7 +5,9 @@
 #include "grid/ColumnWidths.h"
 #include "grid/GridRules.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,39 @@ TEST(ColumnWidths, WidestIsTheLargestSingleMeasurement)
         ds.openResult(textResult({"T"}, rows));
         EXPECT_EQ(widestEditText(ds, 0, gridFont()), expected) << kind.join('|').toStdString();
     }
+}
+
+// Numbers and dates are measured by their shapes; the widths are still those
+// of the widest single text, for every column at once, and again when the
+// widths come from what was measured before.
+TEST(ColumnWidths, NumbersAndDatesMeasureAsTheirWidestText)
+{
+    using data::FieldType;
+    std::vector<data::ResultField> fields(4);
+    const FieldType types[] = {FieldType::ftInteger, FieldType::ftBCD, FieldType::ftDateTime, FieldType::ftFloat};
+    for (int i = 0; i < 4; ++i) {
+        fields[i].fieldName = QStringLiteral("C%1").arg(i);
+        fields[i].def.dataType = types[i];
+        fields[i].def.size = types[i] == FieldType::ftBCD ? 4 : 0;
+    }
+    data::ResultBuilder b(fields);
+    b.setStyle(1, data::ValueStyle::Currency);
+    for (int i = 0; i < 30000; ++i) {
+        const qint64 n = (qint64(i) * 7919) % 100003 - (i % 5 == 0 ? 50000 : 0);
+        b.addRow({QVariant(n * (i % 7 == 0 ? 1111 : 1)), QVariant(double(n) / 100.0),
+                  QVariant(QDateTime(QDate(1990 + i % 30, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, i % 59),
+                                     QTimeZone::utc())),
+                  QVariant(double(n) / 3.0)});
+    }
+    data::DataSet ds;
+    ds.openResult(b.finish());
+    const QFontMetrics fm(gridFont());
+    std::vector<int> expected(4, 0);
+    for (int r = 0; r < ds.recordCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            expected[c] = std::max(expected[c], fm.horizontalAdvance(trimControls(ds.editText(r, c)).toString()));
+    EXPECT_EQ(widestEditTexts(ds, {0, 1, 2, 3}, gridFont()), expected);
+    EXPECT_EQ(widestEditTexts(ds, {3, 2, 1, 0}, gridFont()), std::vector<int>(expected.rbegin(), expected.rend()));
 }
 
 } // namespace

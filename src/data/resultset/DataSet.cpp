@@ -112,6 +112,12 @@ QString DataSet::canonicalText(int row, int column) const
 }
 QString DataSet::displayText(int row, int column) const { return d->result->displayText(rowAt(d->order, row), column); }
 QVariant DataSet::value(int row, int column) const { return d->result->value(rowAt(d->order, row), column); }
+std::vector<std::string> DataSet::distinctEditTexts(int column, const DigitShapes& shapes) const
+{
+    if (!d->result)
+        throw DataError(QStringLiteral("数据集未打开"));
+    return d->result->distinctEditTexts(column, shapes);
+}
 
 // --- current row -----------------------------------------------------------
 

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sorvane::data {
 
 class ResultTable; // typed column storage, see ResultTable.h
+struct DigitShapes;
 
 // A row's identity in the result: its position in the result's own order.
 // It stays valid while the rows are re-sorted, until the result is closed.
@@ -57,6 +59,8 @@ public:
     QString canonicalText(int row, int column) const; // for scripts: ISO dates, exact numbers
     QString displayText(int row, int column) const;   // what a cell shows
     QVariant value(int row, int column) const;
+    // The distinct edit texts of a column, for measuring (ResultTable.h).
+    std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const;
 
     // --- current row ----------------------------------------------------------
     int recNo() const;      // position of the current row; -1 when closed or empty

@@ -8,6 +8,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -74,6 +76,256 @@ int sign(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
+
+// A quick hash of a short text: eight bytes at a time, multiplied and mixed.
+std::uint64_t textHash(std::string_view s)
+{
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * k;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * k;
+    return h ^ (h >> 32);
+}
+
+// The distinct texts of a pool, each once: a flat table of spans, probed
+// in line, with no allocation per text.
+class DistinctTexts {
+public:
+    explicit DistinctTexts(const std::string& pool) : pool_(pool), slots_(64) {}
+
+    void add(Span s)
+    {
+        const std::string_view text = view(s);
+        const std::uint64_t h = textHash(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Entry& e = slots_[i];
+            if (!e.used) {
+                e = {h, s, true};
+                if (++count_ * 2 > slots_.size())
+                    grow();
+                return;
+            }
+            if (e.hash == h && view(e.span) == text)
+                return;
+        }
+    }
+
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (const Entry& e : slots_)
+            if (e.used)
+                f(view(e.span));
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        Span span{};
+        bool used = false;
+    };
+    std::string_view view(Span s) const { return std::string_view(pool_.data() + s.offset, s.length); }
+    void grow()
+    {
+        std::vector<Entry> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Entry& e : old) {
+            if (!e.used)
+                continue;
+            std::size_t i = e.hash & mask;
+            while (slots_[i].used)
+                i = (i + 1) & mask;
+            slots_[i] = e;
+        }
+    }
+
+    const std::string& pool_;
+    std::vector<Entry> slots_;
+    std::size_t count_ = 0;
+};
+
+// Gathers distinct texts, each folded to its shape first: a flat table of
+// hashes beside the texts, so that a text already there costs a hash and
+// a comparison.
+class ShapeSet {
+public:
+    explicit ShapeSet(const DigitShapes& shapes) : shapes_(shapes), slots_(64) {}
+
+    // A text in a buffer of the caller's, which may be folded in place.
+    void addOwn(std::string& text)
+    {
+        if (foldable(text))
+            fold(text.data(), text.size());
+        keep(text);
+    }
+    void add(std::string_view text)
+    {
+        if (!foldable(text)) {
+            keep(text);
+            return;
+        }
+        folded_.assign(text);
+        fold(folded_.data(), folded_.size());
+        keep(folded_);
+    }
+
+    std::vector<std::string> take() { return std::move(texts_); }
+
+private:
+    bool foldable(std::string_view text) const
+    {
+        if (!shapes_.on)
+            return false;
+        bool digits = false;
+        for (char ch : text) {
+            const auto u = static_cast<unsigned char>(ch);
+            if (u >= 128 || !shapes_.plain[u])
+                return false;
+            digits = digits || (u >= '1' && u <= '9');
+        }
+        return digits;
+    }
+    static void fold(char* p, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= '1' && p[i] <= '9')
+                p[i] = '0';
+    }
+
+    void keep(std::string_view key)
+    {
+        const std::uint64_t h = textHash(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& e = slots_[i];
+            if (e.text == 0) {
+                texts_.emplace_back(key);
+                e = {h, texts_.size()};
+                if (texts_.size() * 2 > slots_.size())
+                    grow();
+                return;
+            }
+            if (e.hash == h && texts_[e.text - 1] == key)
+                return;
+        }
+    }
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& e : old) {
+            if (e.text == 0)
+                continue;
+            std::size_t i = e.hash & mask;
+            while (slots_[i].text != 0)
+                i = (i + 1) & mask;
+            slots_[i] = e;
+        }
+    }
+
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t text = 0; // 1 + its place in texts_; 0: empty slot
+    };
+    const DigitShapes& shapes_;
+    std::vector<Slot> slots_;
+    std::vector<std::string> texts_;
+    std::string folded_;
+};
+
+// What the shape of a number's or a date's edit text depends on, as a small
+// number, when every character such a text can hold folds (see DigitShapes):
+// then two values of one key have texts of the same shape. -1 where that
+// does not hold, or for values written the general way.
+class ShapeKeys {
+public:
+    static constexpr int kCount = 128;
+
+    ShapeKeys(const Column& c, const DigitShapes& shapes)
+    {
+        if (!shapes.on)
+            return;
+        const auto plain = [&](const char* chars) {
+            for (const char* p = chars; *p; ++p)
+                if (!shapes.plain[static_cast<unsigned char>(*p)])
+                    return false;
+            return true;
+        };
+        const bool digits = plain("0123456789");
+        const FieldType type = c.info.def.dataType;
+        const bool fixed = c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal;
+        integers_ = digits && plain("-") && type != FieldType::ftBoolean && !fixed;
+        if (digits && plain("-.") && type != FieldType::ftBoolean && fixed && c.style == ValueStyle::Currency)
+            currencyScale_ = 10000.0;
+        if (digits && c.style == ValueStyle::Decimal && plain("-.") && type != FieldType::ftBoolean
+            && c.info.def.size >= 0 && c.info.def.size <= 9) {
+            currencyScale_ = 1;
+            for (int i = 0; i < c.info.def.size; ++i)
+                currencyScale_ *= 10;
+        }
+        dates_ = digits && plain("/ :");
+    }
+
+    int of(Tag tag, const Slot& s) const
+    {
+        switch (tag) {
+        case Tag::Int:
+            if (!integers_)
+                return -1;
+            return s.i < 0 ? 64 + digitCount(0 - static_cast<std::uint64_t>(s.i)) : digitCount(std::uint64_t(s.i));
+        case Tag::Real: {
+            // As appendFixedText writes it on its quick way only.
+            if (currencyScale_ == 0)
+                return -1;
+            const double scaled = s.d * currencyScale_;
+            if (!(std::fabs(scaled) < 4e15))
+                return -1;
+            const double k = std::nearbyint(scaled);
+            if (!(std::fabs(scaled - k) < 0.25))
+                return -1;
+            const auto whole = static_cast<std::int64_t>(k);
+            const auto units = static_cast<std::uint64_t>(std::fabs(k) / currencyScale_);
+            return (whole < 0 ? 64 : 0) + digitCount(units);
+        }
+        case Tag::Date: {
+            if (!dates_)
+                return -1;
+            const CivilDateTime t = civilFromSeconds(s.i);
+            if (t.year < 1000 || t.year > 9999)
+                return -1;
+            const bool time = t.hour || t.minute || t.second;
+            return (t.month >= 10) | (t.day >= 10) << 1 | (time ? 1 << 2 : 0) | (time && t.hour >= 10) << 3;
+        }
+        default: return -1;
+        }
+    }
+
+private:
+    static int digitCount(std::uint64_t v)
+    {
+        int n = 1;
+        while (v >= 10) {
+            v /= 10;
+            ++n;
+        }
+        return n;
+    }
+
+    bool integers_ = false;
+    double currencyScale_ = 0; // 10^decimals when fixed numbers have keys
+    bool dates_ = false;
+};
 
 class ColumnTable final : public ResultTable {
 public:
@@ -209,7 +461,73 @@ public:
         return out;
     }
 
+    std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const override
+    {
+        const Column& c = col(column);
+        ShapeSet out(shapes);
+        // Texts are taken from the pool as they are, each distinct one once;
+        // other values are written into one buffer, one after the other.
+        // Numbers and dates whose texts consist of characters that all fold
+        // are told apart by what their shape depends on (sign and number of
+        // digits, one- or two-digit parts of a date), and only the first of
+        // each kind is written.
+        DistinctTexts texts(c.pool);
+        const ShapeKeys keys(c, shapes);
+        std::vector<bool> seen(ShapeKeys::kCount);
+        std::string buffer;
+        for (int r = 0; r < rows_; ++r) {
+            const Slot& s = c.cells[r];
+            switch (c.tags[r]) {
+            case Tag::Null: break;
+            case Tag::Text: texts.add(s.s); break;
+            default: {
+                const int key = keys.of(c.tags[r], s);
+                if (key >= 0) {
+                    if (seen[std::size_t(key)])
+                        break;
+                    seen[std::size_t(key)] = true;
+                }
+                buffer.clear();
+                editChars(column, r, buffer);
+                out.addOwn(buffer);
+                break;
+            }
+            }
+        }
+        texts.forEach([&out](std::string_view t) { out.add(t); });
+        return out.take();
+    }
+
 private:
+    // The edit text of a cell that is not a text, as text() makes it.
+    void editChars(int column, int row, std::string& out) const
+    {
+        const Column& c = columns_[column];
+        const Slot& s = c.cells[row];
+        const FieldType type = c.info.def.dataType;
+        switch (c.tags[row]) {
+        case Tag::Int:
+            if (type == FieldType::ftBoolean) {
+                out += s.i != 0 ? "True" : "False";
+            } else if (c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal) {
+                appendFixedText(out, static_cast<double>(s.i), decimalsFor(c, false));
+            } else {
+                char buf[24];
+                out.append(buf, std::to_chars(buf, buf + sizeof buf, s.i).ptr);
+            }
+            return;
+        case Tag::Real:
+            if (type != FieldType::ftBoolean && (c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal)) {
+                appendFixedText(out, s.d, decimalsFor(c, false));
+                return;
+            }
+            break;
+        case Tag::Date: appendDateText(out, civilFromSeconds(s.i)); return;
+        default: break;
+        }
+        out += text(row, column, false).toUtf8().toStdString();
+    }
+
     const Column& col(int column) const
     {
         if (column < 0 || column >= columnCount())
@@ -288,6 +606,16 @@ std::vector<std::int32_t> ResultTable::ranks(int column) const
         out[order[i]] = rank;
     }
     return out;
+}
+
+std::vector<std::string> ResultTable::distinctEditTexts(int column, const DigitShapes& shapes) const
+{
+    ShapeSet out(shapes);
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r)
+        if (!isNull(r, column))
+            out.add(editText(r, column).toUtf8().toStdString());
+    return out.take();
 }
 
 struct ResultBuilder::Impl {

@@ -5,12 +5,23 @@
 #include "data/resultset/DataSet.h"
 
 #include <QVariant>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace sorvane::data {
+
+// Texts that a font sets equally wide, as a measuring view tells them: with
+// `on`, a text made only of the ASCII characters marked in `plain` that holds
+// a digit other than 0 stands for every text of its shape, and is given with
+// its digits 1-9 written as 0 ("2023/5/17" as "0000/0/00").
+struct DigitShapes {
+    bool on = false;
+    std::array<bool, 128> plain{};
+};
 
 class ResultTable {
 public:
@@ -32,6 +43,10 @@ public:
     // rank). Sorting uses it so that each value is compared once, not per
     // comparison. The default derives it from compare().
     virtual std::vector<std::int32_t> ranks(int column) const;
+    // Every distinct edit text of a column, as UTF-8, each once, in no
+    // particular order; texts that `shapes` makes alike come once, as their
+    // shape. NULLs give none. For measuring a column without a text per row.
+    virtual std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const;
 };
 
 // How the numbers of a column are written; derived from the field type unless

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -78,29 +79,120 @@ QString doubleText(double value, bool display) { return numberText(value, 15, di
 
 QString singleText(double value, bool display) { return numberText(static_cast<float>(value), 7, display); }
 
-QString fixedText(double value, int decimals)
+namespace {
+
+// Writes v (below 10^digits) with exactly `digits` digits, zeros in front.
+void appendDigits(std::string& out, std::uint64_t v, int digits)
 {
-    if (!std::isfinite(value))
-        return doubleText(value, false);
-    // to_chars writes what printf's %.*f writes, several times faster: the
-    // column widths ask for the text of every row.
+    char buf[24];
+    for (int i = digits - 1; i >= 0; --i) {
+        buf[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    out.append(buf, static_cast<std::size_t>(digits));
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+} // namespace
+
+void appendFixedText(std::string& out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        const QString s = doubleText(value, false);
+        out += s.toLatin1().toStdString();
+        return;
+    }
+    // Most values lie well inside one last place: value × 10^decimals, as
+    // computed, less than a quarter from a whole number k. The exact value
+    // is then less than half from k, so k is what correct rounding gives,
+    // and its digits are written without the general conversion.
+    if (decimals >= 0 && decimals <= 9) {
+        const double scaled = value * double(kPowersOfTen[decimals]);
+        if (std::fabs(scaled) < 4e15) {
+            const double k = std::nearbyint(scaled);
+            if (std::fabs(scaled - k) < 0.25) {
+                const std::int64_t whole = static_cast<std::int64_t>(k);
+                const std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
+                if (whole < 0)
+                    out += '-';
+                const std::uint64_t scale = kPowersOfTen[decimals];
+                char buf[24];
+                out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude / scale).ptr);
+                if (decimals > 0) {
+                    out += '.';
+                    appendDigits(out, magnitude % scale, decimals);
+                }
+                return;
+            }
+        }
+    }
+    // to_chars writes what printf's %.*f writes, several times faster.
+    const std::size_t start = out.size();
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    QString s = r.ec == std::errc() ? QString::fromLatin1(buf, r.ptr - buf)
-                                    : QString::fromStdString(cNumber(value, std::chars_format::fixed, decimals));
+    if (r.ec == std::errc())
+        out.append(buf, r.ptr);
+    else
+        out += cNumber(value, std::chars_format::fixed, decimals);
     // -0.0000 after rounding is zero.
-    if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
-        s.remove(0, 1);
-    return s;
+    if (out.size() > start && out[start] == '-' && out.find_first_not_of("0.", start + 1) == std::string::npos)
+        out.erase(start, 1);
+}
+
+QString fixedText(double value, int decimals)
+{
+    std::string s;
+    appendFixedText(s, value, decimals);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+namespace {
+
+// A date part: at least `width` digits, zeros in front.
+void appendNumber(std::string& out, int value, int width)
+{
+    if (value >= 0 && value < 100 && width <= 2) {
+        if (value >= 10 || width == 2)
+            out += char('0' + value / 10);
+        out += char('0' + value % 10);
+        return;
+    }
+    if (value >= 0 && value < 10000 && width == 4) {
+        appendDigits(out, std::uint64_t(value), 4);
+        return;
+    }
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    for (auto n = r.ptr - buf; n < width; ++n)
+        out += '0';
+    out.append(buf, r.ptr);
+}
+
+} // namespace
+
+void appendDateText(std::string& out, const CivilDateTime& t)
+{
+    appendNumber(out, t.year, 4);
+    out += '/';
+    appendNumber(out, t.month, 0);
+    out += '/';
+    appendNumber(out, t.day, 0);
+    if (t.hour || t.minute || t.second) {
+        out += ' ';
+        appendNumber(out, t.hour, 0);
+        out += ':';
+        appendNumber(out, t.minute, 2);
+        out += ':';
+        appendNumber(out, t.second, 2);
+    }
 }
 
 QString dateText(const CivilDateTime& t)
 {
-    QString s = QStringLiteral("%1/%2/%3").arg(t.year, 4, 10, QChar(u'0')).arg(t.month).arg(t.day);
-    if (t.hour || t.minute || t.second)
-        s +=
-            QStringLiteral(" %1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
-    return s;
+    std::string s;
+    appendDateText(s, t);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QString hexText(std::string_view bytes)

@@ -20,6 +20,7 @@
 #include "data/core/JetDate.h"
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace sorvane::data {
@@ -31,5 +32,10 @@ QString fixedText(double value, int decimals);
 QString dateText(const CivilDateTime& t);
 QString hexText(std::string_view bytes);
 QString binaryDisplayText();
+
+// The same texts appended to a byte buffer (ASCII), for code that makes
+// many of them and wants no string object per value.
+void appendFixedText(std::string& out, double value, int decimals);
+void appendDateText(std::string& out, const CivilDateTime& t);
 
 } // namespace sorvane::data
