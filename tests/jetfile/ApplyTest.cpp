@@ -4,6 +4,7 @@
 #include "jetfile/Refused.h"
 #include "jetfile/UsageMap.h"
 
+#include "support/ExternalTools.h"
 #include <QCryptographicHash>
 #include <QProcess>
 #include <algorithm>
@@ -51,6 +52,7 @@ QByteArray digest(const QString& path)
 int exportCount(const QString& path, const std::string& table)
 {
     QProcess p;
+    p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
     p.start("mdb-export", {"-H", "-b", "strip", "-R", "<row-end>", path, QString::fromStdString(table)});
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0);

@@ -9,6 +9,7 @@
 #include "jetfile/TableDef.h"
 #include "support/Fixtures.h"
 
+#include "support/ExternalTools.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,6 +122,7 @@ TEST(EncodedFile, WrittenBackEncodedAsItWas)
         ASSERT_EQ(sink.rows.size(), 2u);
         EXPECT_EQ(sink.rows[0][1].bytes, std::string(5000, 'e'));
         QProcess p;
+        p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
         p.start("mdb-export", {coded, "Coded"});
         p.waitForFinished(60000);
         EXPECT_EQ(p.exitCode(), 0);

@@ -2,6 +2,7 @@
 
 #include "data/core/JetDate.h"
 
+#include "support/ExternalTools.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,6 +247,7 @@ TableFacts checkTable(const QString& path, const std::string& table)
     // mdb-export.
     {
         QProcess p;
+        p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
         p.start("mdb-export",
                 {"-H", "-Q", "-b", "strip", "-d", "\x1f", "-R", "\x1e", "-D", "%Y-%m-%d %H:%M:%S", "-T",
                  "%Y-%m-%d %H:%M:%S", path, QString::fromStdString(table)});
@@ -274,6 +276,7 @@ TableFacts checkTable(const QString& path, const std::string& table)
     // mdb-reader.
     {
         QProcess p;
+        p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
         p.start("node", {sourcePath("tests/tools/mdb-reader/dump.mjs"), path, QString::fromStdString(table)});
         p.waitForFinished(120000);
         const QByteArray err = p.readAllStandardError();

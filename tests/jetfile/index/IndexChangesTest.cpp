@@ -6,6 +6,7 @@
 #include "jetfile/Apply.h"
 #include "jetfile/Refused.h"
 
+#include "support/ExternalTools.h"
 #include <QCryptographicHash>
 #include <QProcess>
 
@@ -38,6 +39,7 @@ QByteArray digest(const QString& path)
 QStringList exported(const QString& path, const std::string& table)
 {
     QProcess p;
+    p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
     p.start("mdb-export", {"-H", "-Q", "-R", "<row-end>\n", path, QString::fromStdString(table)});
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -7,6 +7,7 @@
 #include "jetfile/Refused.h"
 #include "jetfile/index/TableIndexes.h"
 
+#include "support/ExternalTools.h"
 #include <QCryptographicHash>
 #include <QProcess>
 
@@ -44,6 +45,7 @@ inline QByteArray digest(const QString& path)
 inline QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
     QProcess p;
+    p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
     p.start(program, args);
     p.waitForFinished(120000);
     if (exitCode)
