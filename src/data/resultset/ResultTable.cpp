@@ -329,7 +329,9 @@ private:
 
 class ColumnTable final : public ResultTable {
 public:
-    ColumnTable(std::vector<Column> columns, int rows) : columns_(std::move(columns)), rows_(rows) {}
+    ColumnTable(std::vector<Column> columns, int rows, SortOrder order)
+        : columns_(std::move(columns)), rows_(rows), order_(order)
+    {}
 
     int rowCount() const override { return rows_; }
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -396,7 +398,7 @@ public:
         }
         case Tag::Text:
             return compareText(QString::fromUtf8(c.pool.data() + sa.s.offset, sa.s.length),
-                               QString::fromUtf8(c.pool.data() + sb.s.offset, sb.s.length));
+                               QString::fromUtf8(c.pool.data() + sb.s.offset, sb.s.length), order_);
         case Tag::Blob: {
             const std::string_view va(c.pool.data() + sa.s.offset, sa.s.length);
             const std::string_view vb(c.pool.data() + sb.s.offset, sb.s.length);
@@ -435,7 +437,7 @@ public:
         texts.reserve(distinct.size());
         for (auto v : distinct)
             texts.push_back(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
-        const std::vector<std::int32_t> textRank = rankTexts(texts);
+        const std::vector<std::int32_t> textRank = rankTexts(texts, order_);
 
         std::vector<int> order(rows_);
         std::iota(order.begin(), order.end(), 0);
@@ -588,6 +590,7 @@ private:
 
     std::vector<Column> columns_;
     int rows_;
+    SortOrder order_;
 };
 
 } // namespace
@@ -621,6 +624,7 @@ std::vector<std::string> ResultTable::distinctEditTexts(int column, const DigitS
 struct ResultBuilder::Impl {
     std::vector<Column> columns;
     int rows = 0;
+    SortOrder order = SortOrder::General;
 
     Column& at(int column)
     {
@@ -663,6 +667,8 @@ ResultBuilder& ResultBuilder::operator=(ResultBuilder&&) noexcept = default;
 
 int ResultBuilder::columnCount() const { return static_cast<int>(d->columns.size()); }
 ResultField& ResultBuilder::fieldAt(int column) { return d->at(column).info; }
+void ResultBuilder::setTextOrder(SortOrder order) { d->order = order; }
+
 void ResultBuilder::setStyle(int column, ValueStyle style) { d->at(column).style = style; }
 
 void ResultBuilder::reserve(int rows)
@@ -765,7 +771,7 @@ std::unique_ptr<ResultTable> ResultBuilder::finish()
         // No shrink_to_fit: its copy would double the peak at the end of a
         // large load for a saving of at most the last growth step.
     }
-    auto table = std::make_unique<ColumnTable>(std::move(d->columns), d->rows);
+    auto table = std::make_unique<ColumnTable>(std::move(d->columns), d->rows, d->order);
     d = std::make_unique<Impl>();
     return table;
 }

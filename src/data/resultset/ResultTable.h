@@ -2,6 +2,7 @@
 // Typed column storage of one result: no object per cell. Texts are made on
 // demand by the field type's rules (see the comments in ResultTable.cpp).
 #include "data/core/JetDate.h"
+#include "data/core/TextOrder.h"
 #include "data/resultset/DataSet.h"
 
 #include <QVariant>
@@ -84,6 +85,8 @@ public:
     // type once its values are known.
     ResultField& fieldAt(int column);
     void setStyle(int column, ValueStyle style);
+    // The order a title click sorts text in: the file's (General unless set).
+    void setTextOrder(SortOrder order);
     // Turns the texts of a column that read as "YYYY-MM-DD HH:MM:SS" into
     // dates (computed date columns arrive from SQLite as such texts).
     void textsToDates(int column);

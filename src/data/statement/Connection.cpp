@@ -586,7 +586,7 @@ StatementOutcome Connection::run(const QString& jetSql)
     StatementOutcome out;
     out.rows = runToResult(
         db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard,
-        currency);
+        currency, sortOrderOfLocale(d->catalogue.sortOrder));
     return out;
 }
 

@@ -44,7 +44,8 @@ bool isDateText(std::string_view s)
 } // namespace
 
 std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const TableOfSqlName& tableOf,
-                                         sqlite::StatementGuard* guard, const QStringList& currencyColumns)
+                                         sqlite::StatementGuard* guard, const QStringList& currencyColumns,
+                                         SortOrder textOrder)
 {
     const int n = sqlite3_column_count(st);
     std::vector<ResultField> fields(n);
@@ -67,6 +68,7 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
     }
 
     ResultBuilder builder(std::move(fields));
+    builder.setTextOrder(textOrder); // a title click sorts as ORDER BY does
     std::vector<bool> dateColumn(n), computed(n);
     for (int i = 0; i < n; ++i) {
         computed[i] = origins[i] == nullptr;

@@ -23,6 +23,7 @@ using TableOfSqlName = std::function<const TableSchema*(const QString& sqlTable)
 // for Currency arithmetic), shown and copied as Currency.
 std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* statement, const TableOfSqlName& tableOf,
                                          sqlite::StatementGuard* guard = nullptr,
-                                         const QStringList& currencyColumns = {});
+                                         const QStringList& currencyColumns = {},
+                                         SortOrder textOrder = SortOrder::General);
 
 } // namespace sorvane::data

@@ -138,3 +138,24 @@ TEST(ValueText, ValuesKeepTheirKinds)
     EXPECT_EQ(t->value(0, 1).toString(), QString("𠮷野家"));
     EXPECT_EQ(t->value(0, 2).toDateTime(), date(9999, 12, 31, 23, 59, 59).toDateTime());
 }
+
+TEST(ResultOrder, TitleSortsFollowTheFilesTextOrder)
+{
+    ResultField f;
+    f.fieldName = "名称";
+    f.def.dataType = FieldType::ftWideString;
+    const auto ranked = [&f](sorvane::data::SortOrder order) {
+        ResultBuilder b({f});
+        b.setTextOrder(order);
+        for (const char* s : {"张", "阿", "Bräcke", "北京", "brandenburg"})
+            b.addRow({QVariant(QString::fromUtf8(s))});
+        auto t = b.finish();
+        const std::vector<std::int32_t> r = t->ranks(0);
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]).arg(r[4]).toStdString();
+    };
+    // General: Latin first (Bräcke before brandenburg), then Chinese by code
+    // point (北 U+5317, 张 U+5F20, 阿 U+963F). Chinese PRC: Chinese first, by
+    // pinyin (a, bei, zhang), then Latin.
+    EXPECT_EQ(ranked(sorvane::data::SortOrder::General), "3 4 0 2 1");
+    EXPECT_EQ(ranked(sorvane::data::SortOrder::ChinesePinyin), "2 0 3 1 4");
+}
