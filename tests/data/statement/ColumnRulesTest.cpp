@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 using namespace sorvane;
 using namespace sorvane::data;
 
@@ -37,8 +39,8 @@ std::string shown(const wire::Value& v)
     case wire::Kind::Double:
     case wire::Kind::DateTime: {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%s %.10g", v.kind == wire::Kind::DateTime ? "date" : "real", v.d);
-        return buf;
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::general, 10);
+        return std::string(v.kind == wire::Kind::DateTime ? "date " : "real ") + std::string(buf, r.ptr);
     }
     default: return "'" + v.bytes + "'";
     }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -29,9 +30,10 @@ std::string number(double d, int digits)
 {
     if (!std::isfinite(d) || std::fabs(d) > 1e300)
         return kSkip;
+    // printf's %g in the C locale's form, whatever the suite's locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, d);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, digits);
+    return std::string(buf, r.ptr);
 }
 
 // "-12.3400" -> "-12.34", "5.0000" -> "5".
@@ -105,14 +107,22 @@ std::string ours(const Column& c, const wire::Value& v, Reader other)
     return kNull;
 }
 
+// A number as mdb-export prints it under C.UTF-8, read without the C locale.
+double parsed(const std::string& cell)
+{
+    double d = 0;
+    std::from_chars(cell.data(), cell.data() + cell.size(), d);
+    return d;
+}
+
 // mdb-export's text of a cell, by the column it belongs to.
 std::string exported(const Column& c, const std::string& cell)
 {
     if (cell.empty())
         return kNull;
     switch (c.type) {
-    case ct::Single: return number(std::strtod(cell.c_str(), nullptr), 6);
-    case ct::Double: return number(std::strtod(cell.c_str(), nullptr), 12);
+    case ct::Single: return number(parsed(cell), 6);
+    case ct::Double: return number(parsed(cell), 12);
     case ct::Currency:
     case ct::Numeric: return decimal(cell);
     case ct::Binary:
