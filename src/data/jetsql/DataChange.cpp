@@ -262,77 +262,96 @@ private:
         for (std::size_t i = from; i < to;) {
             const Token& t = t_[i];
             if (expectTable) {
-                if (t.isSymbol("(") && (t_[i + 1].isWord("SELECT") || t_[i + 1].isSymbol("("))) {
-                    // A derived table (or parentheses around one) is read, never changed.
-                    bool derived = t_[i + 1].isWord("SELECT");
-                    std::size_t k = i + 1;
-                    while (!derived && k < to && t_[k].isSymbol("("))
-                        derived = t_[++k].isWord("SELECT");
-                    if (derived) {
-                        int inner = 0;
-                        std::size_t j = i;
-                        for (; j < to; ++j) {
-                            if (t_[j].isSymbol("("))
-                                ++inner;
-                            else if (t_[j].isSymbol(")") && --inner == 0)
-                                break;
-                        }
-                        i = j + 1;
-                        skipAlias(i, to);
-                        expectTable = false;
-                        continue;
-                    }
-                }
-                if (t.isSymbol("(")) {
+                if (skipDerivedTable(i, to)) {
+                    expectTable = false;
+                } else if (t.isSymbol("(")) {
                     ++depth;
                     ++i;
-                    continue;
+                } else {
+                    d.sources.push_back(tableName(i, to));
+                    expectTable = false;
                 }
-                if (!isNameToken(t) || endsAlias(t))
-                    syntax(i, QStringLiteral("表名"));
-                SourceTable s;
-                s.table = t.text;
-                ++i;
-                s.alias = skipAlias(i, to);
-                d.sources.push_back(s);
-                expectTable = false;
-                continue;
-            }
-            if (t.isSymbol(",")) {
+            } else if (t.isSymbol(",")) {
                 expectTable = true;
                 ++i;
             } else if (isJoinWord(t)) {
-                ++i;
-                if (t_[i].isWord("OUTER"))
-                    ++i;
-                if (!t_[i].isWord("JOIN"))
-                    syntax(i, QStringLiteral("JOIN"));
-                ++i;
+                i = afterJoin(i);
                 expectTable = true;
             } else if (t.isSymbol(")")) {
                 --depth;
                 ++i;
             } else if (t.isWord("ON")) {
-                // The condition runs to the next join, comma or closing
-                // parenthesis of the enclosing group.
-                int inner = 0;
-                ++i;
-                for (; i < to; ++i) {
-                    if (t_[i].isSymbol("("))
-                        ++inner;
-                    else if (t_[i].isSymbol(")")) {
-                        if (inner == 0)
-                            break;
-                        --inner;
-                    } else if (inner == 0 && (isJoinWord(t_[i]) || t_[i].isSymbol(",")))
-                        break;
-                }
+                i = afterCondition(i + 1, to);
             } else {
                 syntax(i);
             }
         }
         if (depth != 0 || d.sources.empty())
             syntax(to);
+    }
+
+    // A derived table (or parentheses around one) at i is read, never
+    // changed: skips it and its alias.
+    bool skipDerivedTable(std::size_t& i, std::size_t to) const
+    {
+        if (!t_[i].isSymbol("("))
+            return false;
+        std::size_t k = i + 1;
+        while (k < to && t_[k].isSymbol("("))
+            ++k;
+        if (!t_[k].isWord("SELECT"))
+            return false;
+        int inner = 0;
+        std::size_t j = i;
+        for (; j < to; ++j) {
+            if (t_[j].isSymbol("("))
+                ++inner;
+            else if (t_[j].isSymbol(")") && --inner == 0)
+                break;
+        }
+        i = j + 1;
+        skipAlias(i, to);
+        return true;
+    }
+
+    SourceTable tableName(std::size_t& i, std::size_t to) const
+    {
+        if (!isNameToken(t_[i]) || endsAlias(t_[i]))
+            syntax(i, QStringLiteral("表名"));
+        SourceTable s;
+        s.table = t_[i++].text;
+        s.alias = skipAlias(i, to);
+        return s;
+    }
+
+    // INNER/LEFT/RIGHT [OUTER] JOIN at i: the token after it.
+    std::size_t afterJoin(std::size_t i) const
+    {
+        ++i;
+        if (t_[i].isWord("OUTER"))
+            ++i;
+        if (!t_[i].isWord("JOIN"))
+            syntax(i, QStringLiteral("JOIN"));
+        return i + 1;
+    }
+
+    // An ON condition runs to the next join, comma or closing parenthesis
+    // of the enclosing group.
+    std::size_t afterCondition(std::size_t i, std::size_t to) const
+    {
+        int inner = 0;
+        for (; i < to; ++i) {
+            if (t_[i].isSymbol("(")) {
+                ++inner;
+            } else if (t_[i].isSymbol(")")) {
+                if (inner == 0)
+                    break;
+                --inner;
+            } else if (inner == 0 && (isJoinWord(t_[i]) || t_[i].isSymbol(","))) {
+                break;
+            }
+        }
+        return i;
     }
 
     // [AS] alias after a table; returns it (empty when none).
