@@ -77,30 +77,7 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
         // the password check alone and is never logged or shown.
         Connection->open(fileName, qEnvironmentVariable("SORVANE_DB_PASSWORD"));
 
-        NameSet seen;
-        const QStringList tableNames = Connection->getTableNames(true);
-        for (const QString& name : tableNames) {
-            const QString upper = upperName(name);
-            if (seen.insert(upper))
-                WordList.append(upper);
-            TTableInfo table;
-            table.TableName = upper;
-            table.StoredName = name;
-            const QStringList columns = Connection->getFieldNames(name);
-            for (const QString& column : columns) {
-                TFieldInfo field;
-                field.FieldName = upperName(column);
-                if (seen.insert(field.FieldName))
-                    WordList.append(field.FieldName);
-                table.Fields.push_back(std::move(field));
-            }
-            Tables.push_back(std::move(table));
-        }
-
-        // Keywords go in without a test, so a keyword that is also a name is listed twice.
-        WordList.append(keywords.KeyWords);
-        std::stable_sort(WordList.begin(), WordList.end(),
-                         [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+        ReadNames(keywords);
     } catch (const std::exception& e) {
         // Nothing of a failed load survives: the connection (and its reader)
         // is closed before the error goes on.
@@ -111,3 +88,35 @@ TConnectionInfo::TConnectionInfo(const QString& fileName, const TSQLKeyWords& ke
 }
 
 TConnectionInfo::~TConnectionInfo() = default;
+
+void TConnectionInfo::ReadNames(const TSQLKeyWords& keywords)
+{
+    std::vector<TTableInfo> tables;
+    QStringList words;
+    NameSet seen;
+    const QStringList tableNames = Connection->getTableNames(true);
+    for (const QString& name : tableNames) {
+        const QString upper = upperName(name);
+        if (seen.insert(upper))
+            words.append(upper);
+        TTableInfo table;
+        table.TableName = upper;
+        table.StoredName = name;
+        const QStringList columns = Connection->getFieldNames(name);
+        for (const QString& column : columns) {
+            TFieldInfo field;
+            field.FieldName = upperName(column);
+            if (seen.insert(field.FieldName))
+                words.append(field.FieldName);
+            table.Fields.push_back(std::move(field));
+        }
+        tables.push_back(std::move(table));
+    }
+
+    // Keywords go in without a test, so a keyword that is also a name is listed twice.
+    words.append(keywords.KeyWords);
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+    Tables = std::move(tables);
+    WordList = std::move(words);
+}

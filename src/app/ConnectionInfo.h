@@ -1,7 +1,8 @@
 #pragma once
 // One loaded database: its open connection, its path, its tables with their
 // columns, and the sorted completion vocabulary of table names, column names
-// and SQL keywords. Built completely by the constructor; never changed after.
+// and SQL keywords. Built completely by the constructor; read again only when
+// a statement changed the file's tables or columns (ReadNames).
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -47,6 +48,11 @@ public:
     // value. The password never appears in it: the connection is opened with
     // the path and the SORVANE_DB_PASSWORD setting directly.
     static QString connectionStringFor(const QString& fileName);
+
+    // Reads Tables and WordList again from the connection's catalogue, after a
+    // statement created, altered or dropped a table. Throws DataError; the
+    // names are then as they were.
+    void ReadNames(const TSQLKeyWords& keywords);
 };
 
 // Upper-casing and comparison of names, by the user's locale.
