@@ -11,6 +11,7 @@
 #include "app/rules/PathText.h"
 #include "app/rules/WindowTiling.h"
 #include "app/sqlKeywords.h"
+#include "data/statement/Connection.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/ErrorBoundary.h"
 #include "ui_mainForm.h"
@@ -393,12 +394,26 @@ void TmainForm::LoadDatabase()
     if (!chosen)
         return;
     OpenDialog1.FileName = *chosen;
-    auto database = std::make_unique<TConnectionInfo>(*chosen, *SQLKeyWordTable, dialogs_);
-    ConnectionInfos.push_back(std::move(database));
-    TConnectionInfo* loaded = ConnectionInfos.back().get();
+    TConnectionInfo* loaded = AddDatabase(std::make_unique<TConnectionInfo>(*chosen, *SQLKeyWordTable, dialogs_));
     const QString name = NextUntitledName();
     ShowViewForm(new TViewForm(loaded, name, dialogs_));
     RefreshTree();
+}
+
+TConnectionInfo* TmainForm::AddDatabase(std::unique_ptr<TConnectionInfo> database)
+{
+    TConnectionInfo* added = database.get();
+    ConnectionInfos.push_back(std::move(database));
+    // A statement that changed the file's tables or columns, or another
+    // program's change, makes the connection read its catalogue again: the
+    // tree and the completion words follow at once.
+    connect(added->Connection.get(), &sorvane::data::Connection::reloaded, this, [this, added] {
+        sorvane::dialogs::runGuarded(dialogs_, [&] {
+            added->ReadNames(*SQLKeyWordTable);
+            RefreshTree();
+        });
+    });
+    return added;
 }
 
 void TmainForm::RefreshTree()

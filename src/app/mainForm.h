@@ -71,6 +71,8 @@ public:
 
     void LoadDatabase();
     void RefreshTree();
+    // Appends a loaded database; its tree nodes and words follow its catalogue.
+    TConnectionInfo* AddDatabase(std::unique_ptr<TConnectionInfo> database);
     void OpenQueryFromTree();
 
     // Puts a new query window into the MDI area, maximised and active.

@@ -48,8 +48,7 @@ void TmainForm::ToolButton11Click()
         return;
     OpenDialog1.FileName = *path;
     // A failed load has reported itself and throws: nothing is appended.
-    ConnectionInfos.push_back(std::make_unique<TConnectionInfo>(*path, *SQLKeyWordTable, dialogs()));
-    OpenSqlFile(ConnectionInfos.back().get());
+    OpenSqlFile(AddDatabase(std::make_unique<TConnectionInfo>(*path, *SQLKeyWordTable, dialogs())));
     RefreshTree();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/jetsql/DataChange.h"
+#include "data/jetsql/Ddl.h"
 #include "data/jetsql/JetSql.h"
 #include "data/readerclient/DamageCheck.h"
 #include "data/readerclient/MdbReader.h"
@@ -11,6 +12,7 @@
 #include "data/sqlite/Bounds.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/statement/ChangeStatement.h"
+#include "data/statement/SchemaStatement.h"
 #include "data/statement/SqlResult.h"
 #include "data/tables/TableLoad.h"
 #include "data/writerclient/WriteLock.h"
@@ -532,6 +534,16 @@ StatementOutcome Connection::run(const QString& jetSql)
 {
     d->requireOpen();
     d->warnings.clear();
+    if (jetsql::isSchemaChange(jetSql)) {
+        WriteLock lock(d->fileName);
+        reloadIfChanged();
+        SchemaContext ctx;
+        ctx.query = [this](const QString& select) { return run(select).rows; };
+        StatementOutcome out;
+        out.rowsAffected = executeSchemaChange(ctx, lock, jetSql);
+        reload(); // tables and columns have changed: the catalogue is read again
+        return out;
+    }
     if (jetsql::isDataChange(jetSql)) {
         // The lock comes first: from the check of the file to the rename of
         // the changed copy, nobody of ours writes it.

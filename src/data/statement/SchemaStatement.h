@@ -24,7 +24,6 @@ struct DdlStatement;
 struct SchemaContext {
     // Runs a SELECT in Jet's dialect and gives its whole result.
     std::function<std::unique_ptr<ResultTable>(const QString& jetSelect)> query;
-    int jetVersion = 4;
 };
 
 // The change set for a parsed statement; a make-table query's rows are

@@ -390,11 +390,11 @@ TEST_F(JetOnSchemaEdge, WritesAreRefusedAndNothingChanges)
         {"update Orders set amount = 0", "只读"},
         {"insert into Orders (id) values (100)", "只读"},
         {"INSERT INTO Orders SELECT * FROM Orders", "只读"},
-        {"drop table Orders", "不会写入更改"},
-        {"create table T (a int)", "不会写入更改"},
-        {"alter table Orders add column x int", "不会写入更改"},
-        {"select * into Copy from Orders", "不会写入更改"},
-        {"SELECT id INTO [Order Details] FROM Orders", "不会写入更改"},
+        {"drop table Orders", "只读"},
+        {"create table T (a int)", "只读"},
+        {"alter table Orders add column x int", "只读"},
+        {"select * into Copy from Orders", "只读"},
+        {"SELECT id INTO [Order Details] FROM Orders", "只读"},
     };
     for (const auto& [sql, expected] : writes) {
         const QString message = errorOf(*connection, QString::fromUtf8(sql));
