@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT OrderID, CustomerID, Freight, ShippedDate INTO Shipped FROM Orders WHERE ShipCountry = 'Norway'",
             6,
             "SELECT Count(*), Sum(Freight) FROM Shipped",
-            "6|275.5",
+            "6|275.5000",
             {"Shipped"},
             "[Freight]\t\t\tCurrency"},
         SchemaCase{
