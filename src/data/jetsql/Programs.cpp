@@ -35,7 +35,8 @@ void failWith(sqlite3_context* ctx, sqlite3* db)
 }
 
 // One statement "SELECT expression" of the translator's, checked to be one
-// read-only statement.
+// read-only statement. (The messages below mean a fault of the translator;
+// they are in Chinese all the same, as everything that reaches the user.)
 Stmt prepare(sqlite3_context* ctx, const char* sql, int bytes)
 {
     sqlite3* db = sqlite3_context_db_handle(ctx);
@@ -48,7 +49,7 @@ Stmt prepare(sqlite3_context* ctx, const char* sql, int bytes)
     Stmt st(raw);
     if (!st || (tail && tail != sql + bytes) || !sqlite3_stmt_readonly(st.get())
         || sqlite3_column_count(st.get()) != 1) {
-        sqlite3_result_error(ctx, "jet_eval: not one expression", -1);
+        sqlite3_result_error(ctx, "表达式的内部程序无效", -1);
         return nullptr;
     }
     return st;
@@ -68,7 +69,7 @@ bool stepValue(sqlite3_context* ctx, sqlite3_stmt* st)
 void evaluate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
-        return sqlite3_result_error(ctx, "jet_eval: no program", -1);
+        return sqlite3_result_error(ctx, "表达式的内部程序无效", -1);
     const auto* sql = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     Stmt st = prepare(ctx, sql, sqlite3_value_bytes(argv[0]));
     if (!st)
@@ -106,11 +107,11 @@ const char* stepSql(char code)
 void fold(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc < 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
-        return sqlite3_result_error(ctx, "jet_chain: no operators", -1);
+        return sqlite3_result_error(ctx, "运算符链的内部写法无效", -1);
     const auto* codes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int steps = sqlite3_value_bytes(argv[0]);
     if (steps != argc - 2)
-        return sqlite3_result_error(ctx, "jet_chain: operators and operands differ", -1);
+        return sqlite3_result_error(ctx, "运算符链的内部写法无效", -1);
     std::array<Stmt, 128> prepared; // by code
     Value acc(sqlite3_value_dup(argv[1]));
     if (!acc)
@@ -119,7 +120,7 @@ void fold(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const auto code = static_cast<unsigned char>(codes[i]);
         const char* sql = code < 128 ? stepSql(static_cast<char>(code)) : nullptr;
         if (!sql)
-            return sqlite3_result_error(ctx, "jet_chain: unknown operator", -1);
+            return sqlite3_result_error(ctx, "运算符链的内部写法无效", -1);
         Stmt& st = prepared[code];
         if (!st) {
             st = prepare(ctx, sql, static_cast<int>(std::strlen(sql)));
