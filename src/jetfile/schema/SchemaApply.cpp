@@ -690,17 +690,36 @@ void Applier::fillIndex(std::uint32_t page, int real)
                           td.name, index::displayName(s, real));
     const std::vector<std::size_t> positions = index::valuePositions(td, r);
     RowCodec codec(store_, td, cp_);
-    std::vector<std::pair<RowPointer, std::vector<Value>>> entries;
+    // Every row's entry, checked (NULLs the index disallows, keys that cannot
+    // be written) and then added leaf by leaf; in a unique index two rows with
+    // one key refuse the whole statement, NULL keys apart.
+    std::vector<index::Entry> entries;
+    std::vector<Value> values;
     walkRows(store_, td, [&](const RowPlace& p, ConstBytes bytes) {
         const wire::Row row = codec.decode(bytes);
-        std::vector<Value> key;
-        key.reserve(positions.size());
+        values.clear();
         for (std::size_t at : positions)
-            key.push_back(row[at]);
-        entries.emplace_back(p.slot, std::move(key));
+            values.push_back(row[at]);
+        if (std::optional<index::Entry> e = tree.entryFor(values, p.slot))
+            entries.push_back(std::move(*e));
     });
-    for (const auto& [where, key] : entries)
-        tree.insert(key, where);
+    if (r.unique()) {
+        std::vector<const index::Entry*> byKey;
+        byKey.reserve(entries.size());
+        for (const index::Entry& e : entries)
+            byKey.push_back(&e);
+        std::sort(byKey.begin(), byKey.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+        const index::Key nullKey = [&] {
+            index::Key k;
+            for (const index::KeyColumn& c : index::keyColumnsOf(td, r, f_))
+                index::appendKey(k, c, Value{}, f_);
+            return k;
+        }();
+        for (std::size_t i = 1; i < byKey.size(); ++i)
+            if (byKey[i]->key == byKey[i - 1]->key && byKey[i]->key != nullKey)
+                tree.refuseDuplicate();
+    }
+    tree.insertEntries(std::move(entries));
 }
 
 // ---- relationships
