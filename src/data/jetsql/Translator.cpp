@@ -485,7 +485,7 @@ Translation Parser::statement()
     }
     if (peek().kind != TokenKind::End)
         throw syntaxError();
-    return {sql, tables_, currencyItems_};
+    return {sql, tables_, currencyItems_, {}};
 }
 
 // TRANSFORM value SELECT rows ... GROUP BY rows PIVOT column [In (v, ...)]:
@@ -680,6 +680,59 @@ Core Parser::core(Context ctx)
     return c;
 }
 
+// The same column, a qualifier on one side only matching any.
+bool sameColumn(const ColumnUse& a, const ColumnUse& b)
+{
+    return a.name == b.name && (a.table.isEmpty() || b.table.isEmpty() || a.table == b.table);
+}
+
+// Whether a column of e is grouped: it is a grouped column, or e holds a
+// grouped expression that uses it (Year(d) in Year(d) + 1).
+bool isGrouped(const Expr& e, const ColumnUse& u, const std::vector<Expr>& groups)
+{
+    for (const Expr& g : groups) {
+        if (g.column && !g.free.empty() && sameColumn(g.free[0], u))
+            return true;
+        if (!g.column && value(e).contains(value(g)))
+            for (const ColumnUse& w : g.free)
+                if (sameColumn(w, u))
+                    return true;
+    }
+    return false;
+}
+
+// A column neither grouped nor aggregated where the query groups: Jet
+// refuses it, naming it; SQLite would take a value of some row. `except`:
+// result column names an ORDER BY may use.
+void refuseUngrouped(const Expr& e, const std::vector<Expr>& groups, const QStringList& except)
+{
+    for (const Expr& g : groups)
+        if (value(g) == value(e) || g.sql == e.sql)
+            return;
+    for (const ColumnUse& u : e.free)
+        if (!isGrouped(e, u, groups) && !except.contains(u.name, Qt::CaseInsensitive))
+            throw DataError(QStringLiteral("试图执行的查询中不包含作为合计函数一部分的特定表达式“%1”。").arg(u.text));
+}
+
+// Whether an ORDER BY term of a DISTINCT query is among its columns: the
+// same expression, a column of the same name or alias, or a place (ORDER BY 2).
+bool isSelected(const Expr& e, const std::vector<Expr>& items, const QStringList& names)
+{
+    if (e.sql.toLongLong() > 0)
+        return true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (value(items[i]) == value(e))
+            return true;
+        if (!e.column || e.free.empty())
+            continue;
+        if (names.value(static_cast<qsizetype>(i)).compare(e.free[0].name, Qt::CaseInsensitive) == 0)
+            return true;
+        if (items[i].column && !items[i].free.empty() && sameColumn(items[i].free[0], e.free[0]))
+            return true;
+    }
+    return false;
+}
+
 // Statements Jet refuses, which SQLite would answer with rows of its own
 // choosing: a column neither grouped nor aggregated where the query groups
 // (a GROUP BY, or an aggregate in its select list or HAVING), and with
@@ -688,62 +741,23 @@ void Parser::checkGrouping(const Core& c, const std::vector<Expr>& items, const 
                            const std::vector<Expr>& groups, const Expr* having,
                            const std::vector<std::pair<Expr, QString>>& order) const
 {
-    const auto groupedBy = [&groups](const Expr& e) {
-        for (const Expr& g : groups)
-            if (value(g) == value(e) || g.sql == e.sql)
-                return true;
-        return false;
-    };
-    const auto columnGrouped = [&groups](const ColumnUse& u) {
-        for (const Expr& g : groups)
-            if (g.column && !g.free.empty() && g.free[0].name == u.name
-                && (g.free[0].table.isEmpty() || u.table.isEmpty() || g.free[0].table == u.table))
-                return true;
-        return false;
-    };
+    if (c.star)
+        return;
     bool grouping = !groups.empty() || (having && having->aggregate);
     for (const Expr& e : items)
         grouping = grouping || e.aggregate;
-    // A column inside a grouped expression that the item contains, as
-    // Year(d) in Year(d) + 1, is grouped there.
-    const auto insideGroup = [&groups](const Expr& e, const ColumnUse& u) {
-        for (const Expr& g : groups)
-            if (!g.column && value(e).contains(value(g)))
-                for (const ColumnUse& w : g.free)
-                    if (w.name == u.name && (w.table.isEmpty() || u.table.isEmpty() || w.table == u.table))
-                        return true;
-        return false;
-    };
-    const auto refuseUngrouped = [&](const Expr& e, const QStringList& except) {
-        if (groupedBy(e))
-            return;
-        for (const ColumnUse& u : e.free)
-            if (!columnGrouped(u) && !insideGroup(e, u) && !except.contains(u.name, Qt::CaseInsensitive))
-                throw DataError(
-                    QStringLiteral("试图执行的查询中不包含作为合计函数一部分的特定表达式“%1”。").arg(u.text));
-    };
-    if (grouping && !c.star) {
+    if (grouping) {
         for (const Expr& e : items)
-            refuseUngrouped(e, {});
+            refuseUngrouped(e, groups, {});
         if (having)
-            refuseUngrouped(*having, {});
+            refuseUngrouped(*having, groups, {});
         for (const auto& [e, text] : order)
-            refuseUngrouped(e, names); // an ORDER BY may name a column of the result
+            refuseUngrouped(e, groups, names);
     }
-    if (!c.distinct.isEmpty() && !c.star) {
-        for (const auto& [e, text] : order) {
-            bool listed = e.sql.toLongLong() > 0; // ORDER BY 2: a column by its place
-            for (std::size_t i = 0; i < items.size() && !listed; ++i)
-                listed = value(items[i]) == value(e)
-                    || (e.column && !e.free.empty()
-                        && (names.value(static_cast<qsizetype>(i)).compare(e.free[0].name, Qt::CaseInsensitive) == 0
-                            || (items[i].column && !items[i].free.empty() && items[i].free[0].name == e.free[0].name
-                                && (items[i].free[0].table.isEmpty() || e.free[0].table.isEmpty()
-                                    || items[i].free[0].table == e.free[0].table))));
-            if (!listed)
+    if (!c.distinct.isEmpty())
+        for (const auto& [e, text] : order)
+            if (!isSelected(e, items, names))
                 throw DataError(QStringLiteral("ORDER BY 子句（%1）与 DISTINCT 冲突。").arg(text));
-        }
-    }
 }
 
 QString Parser::orderList(std::vector<std::pair<Expr, QString>>* items)

@@ -119,11 +119,6 @@ QStringList expressionsOf(const QString& queryName, const std::vector<QueryRow>&
     return items;
 }
 
-QString expressionList(const QString& queryName, const std::vector<QueryRow>& rows, int attribute, const QString& what)
-{
-    return expressionsOf(queryName, rows, attribute, what).join(QStringLiteral(", "));
-}
-
 // WHERE and HAVING are one row each; more than one is ANDed, each in parentheses.
 QString conditionOf(const QString& queryName, const std::vector<QueryRow>& rows, int attribute, const QString& what)
 {

@@ -55,7 +55,12 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
         f.fieldName = QString::fromUtf8(sqlite3_column_name(st, i));
         origins[i] = originColumn(tableOf, sqlite3_column_table_name(st, i), sqlite3_column_origin_name(st, i));
         if (!origins[i] && currencyColumns.contains(f.fieldName, Qt::CaseInsensitive)) {
-            static const ColumnSchema kCurrency{QString(), static_cast<int>(JetType::Currency), 8};
+            static const ColumnSchema kCurrency = [] {
+                ColumnSchema c;
+                c.jetType = static_cast<int>(JetType::Currency);
+                c.size = 8;
+                return c;
+            }();
             origins[i] = &kCurrency;
         }
         if (origins[i]) {
