@@ -13,6 +13,9 @@ bool Token::isSymbol(const char* s) const { return kind == TokenKind::Symbol && 
 
 namespace {
 
+// Jet reads numbers in ASCII digits only; other scripts' digits are no number.
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c.isHighSurrogate(); }
 
 bool isWordChar(QChar c) { return isWordStart(c) || c.isDigit() || c.isLowSurrogate() || c.isMark(); }
@@ -91,27 +94,27 @@ std::vector<Token> tokenize(const QString& sql)
                 throw DataError(QStringLiteral("SQL 语句中的日期没有结束：%1").arg(excerpt(sql, i)));
             t.text = sql.mid(i + 1, close - i - 1);
             i = close + 1;
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+        } else if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(sql[i + 1]))) {
             t.kind = TokenKind::Number;
             qsizetype j = i;
-            while (j < n && sql[j].isDigit())
+            while (j < n && isAsciiDigit(sql[j]))
                 ++j;
             if (j < n && sql[j] == u'.') {
                 ++j;
-                while (j < n && sql[j].isDigit())
+                while (j < n && isAsciiDigit(sql[j]))
                     ++j;
             }
             if (j < n && (sql[j] == u'e' || sql[j] == u'E')) {
                 qsizetype k = j + 1;
                 if (k < n && (sql[k] == u'+' || sql[k] == u'-'))
                     ++k;
-                if (k < n && sql[k].isDigit()) {
-                    while (k < n && sql[k].isDigit())
+                if (k < n && isAsciiDigit(sql[k])) {
+                    while (k < n && isAsciiDigit(sql[k]))
                         ++k;
                     j = k;
                 }
             }
-            if (j < n && isWordStart(sql[j]))
+            if (j < n && isWordChar(sql[j]))
                 throw DataError(QStringLiteral("SQL 语句中的数字无效：%1").arg(excerpt(sql, i)));
             t.text = sql.mid(i, j - i);
             i = j;
