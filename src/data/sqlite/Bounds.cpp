@@ -105,9 +105,12 @@ int vOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* o
     auto* c = reinterpret_cast<CountedFile*>(f);
     c->real = reinterpret_cast<sqlite3_file*>(c + 1);
     c->size = 0;
-    c->counted = name == nullptr
-        || (flags
-            & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL));
+    // A statement's temporary files: sorts, transient tables, journals. Not
+    // a temporary database: the one that holds the copies of the tables
+    // (sqlite::openScratch) is one, and the statements, which only read,
+    // create no temporary tables.
+    c->counted = (flags & (SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL))
+        || (name == nullptr && !(flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB)));
     c->base.pMethods = nullptr;
     const int rc = realVfs->xOpen(realVfs, name, c->real, flags, outFlags);
     if (rc == SQLITE_OK && c->real->pMethods)

@@ -2,7 +2,11 @@
 
 #include "data/core/DataError.h"
 #include "data/sqlite/Bounds.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <thread>
 
 namespace sorvane::data::sqlite {
 
@@ -119,20 +123,45 @@ QString quoteIdentifier(const QString& name)
 
 void fail(sqlite3* db) { throw DataError(chineseMessage(QString::fromUtf8(sqlite3_errmsg(db)))); }
 
-Database openMemory()
+namespace {
+
+Database openWith(const char* name, const char* failure)
 {
     sqlite3* raw = nullptr;
     // Temporary files go through a VFS that counts them against the
     // statement's bound (Bounds.h).
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    const int rc = sqlite3_open_v2(name, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    boundedVfsName());
     Database db(raw);
     if (rc != SQLITE_OK)
-        throw DataError(QStringLiteral("无法创建查询所用的内存数据库"));
+        throw DataError(QString::fromUtf8(failure));
     // Names are always double-quoted identifiers here: an unknown one must
     // be an error, never silently read as a string literal.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return db;
+}
+
+} // namespace
+
+Database openMemory() { return openWith(":memory:", "无法创建查询所用的内存数据库"); }
+
+Database openScratch()
+{
+    // SQLite's private temporary database: a file it deletes on close,
+    // holding in memory only a few megabytes of recently used pages. Its
+    // pages are new, so the rollback journal of a load stays small, and in
+    // memory.
+    Database db = openWith("", "无法创建查询所用的临时数据库");
+    // Sorts (GROUP BY, ORDER BY, DISTINCT) of many rows are shared out to
+    // helper threads; SQLite uses them only for sorts too big for one pass
+    // in memory.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = int(std::min(8u, cores));
+    const QByteArray pragmas = QByteArrayLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA threads=")
+        + QByteArray::number(threads);
+    if (sqlite3_exec(db.get(), pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db.get());
     return db;
 }
 

@@ -135,7 +135,7 @@ struct Connection::State {
     sqlite3* database()
     {
         if (!db) {
-            sqlite::Database fresh = sqlite::openMemory();
+            sqlite::Database fresh = sqlite::openScratch();
             jetsql::registerFunctions(fresh.get(), sortOrderOfLocale(catalogue.sortOrder));
             // A table whose definition SQLite refuses (a damaged one that
             // repeats a column name) fails the statements that read it, not

@@ -83,6 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"value", [](sqlite::StatementBounds&) {}, "select Len(StrReverse(Space(900000000))) from Shippers",
                   "太长"}));
 
+// The copies of a file's tables lie on disk: a table of 200,000 rows keeps
+// a few megabytes in memory, and its copy is no statement's temporary file.
+TEST(StatementBounds, LoadedTablesTakeDiskNotMemoryNorTheTemporaryBound)
+{
+    Connection connection;
+    connection.open(fixture("sales-200k.mdb"));
+    const std::int64_t before = sqlite3_memory_used();
+    EXPECT_EQ(connection.execute("select count(*) from Sales")->editText(0, 0), QStringLiteral("200000"));
+    EXPECT_LT(sqlite3_memory_used() - before, 8 * kMiB);
+    EXPECT_EQ(sqlite::tempBytesInUse(), 0);
+    sqlite::StatementBounds low = connection.statementBounds();
+    low.tempDiskBytes = 1 * kMiB;
+    connection.setStatementBounds(low);
+    EXPECT_EQ(connection.execute("select count(*) from Sales where qty > 40")->editText(0, 0), QStringLiteral("52557"));
+}
+
 TEST(StatementBounds, DefaultsAreThoseTheReadmeGives)
 {
     const sqlite::StatementBounds b = sqlite::defaultBounds();
