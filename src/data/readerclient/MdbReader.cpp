@@ -194,6 +194,7 @@ TableRead MdbReader::readRows(const QString& table, RowSink& sink, const std::ve
             read.recordedRows = head.recordedRows;
             if (expected && !sameColumns(*expected, head.columns))
                 throw DataError(readmsg::columnsChanged(path_, table));
+            sink.begin(head.recordedRows);
             break;
         }
         case wire::Tag::Row:

@@ -36,6 +36,9 @@ struct ReaderLimits {
 class RowSink {
 public:
     virtual ~RowSink() = default;
+    // Before the rows: the count the table's definition records (a damaged
+    // table may deliver another count).
+    virtual void begin(std::uint64_t recordedRows) { (void)recordedRows; }
     virtual void row(const wire::Row& values) = 0;
     // The row with the pointer that names it in the file (its data page and
     // slot); sinks that keep it override this one.

@@ -611,6 +611,37 @@ std::vector<std::int32_t> ResultTable::ranks(int column) const
     return out;
 }
 
+namespace {
+
+class SharedRows final : public ResultTable {
+public:
+    explicit SharedRows(std::shared_ptr<const ResultTable> rows) : rows_(std::move(rows)) {}
+    int rowCount() const override { return rows_->rowCount(); }
+    int columnCount() const override { return rows_->columnCount(); }
+    const ResultField& field(int column) const override { return rows_->field(column); }
+    bool isNull(int row, int column) const override { return rows_->isNull(row, column); }
+    QVariant value(int row, int column) const override { return rows_->value(row, column); }
+    QString editText(int row, int column) const override { return rows_->editText(row, column); }
+    QString displayText(int row, int column) const override { return rows_->displayText(row, column); }
+    QString canonicalText(int row, int column) const override { return rows_->canonicalText(row, column); }
+    int compare(int rowA, int rowB, int column) const override { return rows_->compare(rowA, rowB, column); }
+    std::vector<std::int32_t> ranks(int column) const override { return rows_->ranks(column); }
+    std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const override
+    {
+        return rows_->distinctEditTexts(column, shapes);
+    }
+
+private:
+    std::shared_ptr<const ResultTable> rows_;
+};
+
+} // namespace
+
+std::unique_ptr<ResultTable> sharedRows(std::shared_ptr<const ResultTable> rows)
+{
+    return std::make_unique<SharedRows>(std::move(rows));
+}
+
 std::vector<std::string> ResultTable::distinctEditTexts(int column, const DigitShapes& shapes) const
 {
     ShapeSet out(shapes);

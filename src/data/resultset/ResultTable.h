@@ -50,6 +50,10 @@ public:
     virtual std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const;
 };
 
+// A result that reads the rows of another one, which it shares with
+// whoever else holds them (the rows do not change).
+std::unique_ptr<ResultTable> sharedRows(std::shared_ptr<const ResultTable> rows);
+
 // How the numbers of a column are written; derived from the field type unless
 // set. Single and Double are both ftFloat, Currency and Numeric both ftBCD.
 enum class ValueStyle { Auto, Single, Double, Currency, Decimal };

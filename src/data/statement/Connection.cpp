@@ -75,10 +75,19 @@ struct Connection::State {
     std::unique_ptr<MdbReader> reader;
     bool stale = false; // the file changed and reading it again failed: read again first
     sqlite::Database db;
-    QSet<QString> loaded;                 // tables with their rows
-    std::map<QString, QString> damage;    // tables loaded with a warning, and the warning
-    std::map<QString, QString> badTables; // tables SQLite did not take, with the reason
-    QStringList warnings;                 // of the last statement
+    QSet<QString> loaded; // tables with their rows
+    // The rows of the whole table the last statement read, as `select *`
+    // gives them: that statement run again answers at once. Any other
+    // statement lets them go (the result shown keeps its own share).
+    struct Image {
+        QString table;
+        std::shared_ptr<const ResultTable> rows;
+    };
+    std::optional<Image> image;
+    std::map<QString, QString> wholeTableSql; // each table's `select *`, as translated
+    std::map<QString, QString> damage;        // tables loaded with a warning, and the warning
+    std::map<QString, QString> badTables;     // tables SQLite did not take, with the reason
+    QStringList warnings;                     // of the last statement
     sqlite::StatementBounds bounds = sqlite::defaultBounds();
     std::int64_t longestValue = 0;               // of the tables loaded
     std::map<QString, QStringList> views;        // views created, with the tables they read (also through other views)
@@ -228,11 +237,11 @@ struct Connection::State {
 
     // What a statement reading this table or view needs: the view, and the
     // rows of every table it reads. Returns those tables.
-    QStringList ensure(const QString& name)
+    QStringList ensure(const QString& name, TableImage* image = nullptr)
     {
         const TableSchema& t = require(name);
         if (t.kind != ObjectKind::View) {
-            loadTable(t);
+            loadTable(t, image);
             return {t.name};
         }
         QStringList stack;
@@ -242,7 +251,7 @@ struct Connection::State {
         return tables;
     }
 
-    void loadTable(const TableSchema& table)
+    void loadTable(const TableSchema& table, TableImage* image = nullptr)
     {
         if (const auto bad = badTables.find(table.name); bad != badTables.end())
             throw DataError(bad->second);
@@ -250,7 +259,7 @@ struct Connection::State {
             return;
         sqlite3* db = database();
         try {
-            const TableRead read = loadRows(db, *reader, table, sqlName(table));
+            const TableRead read = loadRows(db, *reader, table, sqlName(table), image);
             longestValue = std::max(longestValue, std::int64_t(read.longestValue));
             if (const auto w = damageWarning(table.name, table.kind, read))
                 damage[table.name] = *w;
@@ -266,6 +275,8 @@ struct Connection::State {
     void reload()
     {
         stale = true;
+        image.reset();
+        wholeTableSql.clear();
         db.reset();
         loaded.clear();
         damage.clear();
@@ -284,6 +295,21 @@ struct Connection::State {
         nameObjects();
         reader = std::move(fresh);
         stale = false;
+    }
+
+    // The table a statement reads whole, as `select * from [table]` does
+    // (the same statement once translated); nullptr for any other.
+    const TableSchema* wholeTableOf(const jetsql::Translation& tr)
+    {
+        if (tr.tables.size() != 1 || !tr.pivotValuesSql.isEmpty())
+            return nullptr;
+        const TableSchema* t = find(tr.tables.front());
+        if (!t || t->kind == ObjectKind::View || t->columns.empty() || badTables.count(t->name))
+            return nullptr;
+        auto it = wholeTableSql.find(t->name);
+        if (it == wholeTableSql.end())
+            it = wholeTableSql.emplace(t->name, translate(QStringLiteral("select * from [%1]").arg(t->name)).sql).first;
+        return tr.sql == it->second ? t : nullptr;
     }
 
     // After our own commit the path names a new file, and the copies of
@@ -468,6 +494,8 @@ void Connection::close()
     d->db.reset();
     d->reader.reset();
     d->stale = false;
+    d->image.reset();
+    d->wholeTableSql.clear();
     d->loaded.clear();
     d->damage.clear();
     d->badTables.clear();
@@ -545,6 +573,7 @@ StatementOutcome Connection::run(const QString& jetSql)
         return out;
     }
     if (jetsql::isDataChange(jetSql)) {
+        d->image.reset(); // the copy is about to change
         // The lock comes first: from the check of the file to the rename of
         // the changed copy, nobody of ours writes it.
         WriteLock lock(d->fileName);
@@ -577,12 +606,28 @@ StatementOutcome Connection::run(const QString& jetSql)
     reloadIfChanged();
     sqlite3* db = d->database();
     const jetsql::Translation tr = d->translateAll(jetSql);
+    // A whole table: its rows as they load are the result, or the rows kept
+    // from the last time; any other statement lets those go.
+    const TableSchema* whole = d->wholeTableOf(tr);
+    if (!whole || (d->image && d->image->table != whole->name))
+        d->image.reset();
+    std::optional<TableImage> image;
+    if (whole && !d->image && !d->loaded.contains(whole->name))
+        image.emplace(*whole, d->bounds.memoryBytes, sortOrderOfLocale(d->catalogue.sortOrder));
     QStringList read;
     for (const QString& name : tr.tables)
-        read << d->ensure(name);
+        read << d->ensure(name, image ? &*image : nullptr);
     for (const QString& table : read)
         if (const auto w = d->damage.find(table); w != d->damage.end() && !d->warnings.contains(w->second))
             d->warnings << w->second;
+    if (image)
+        if (std::unique_ptr<ResultTable> rows = image->take())
+            d->image = State::Image{whole->name, std::move(rows)};
+    if (d->image) {
+        StatementOutcome out;
+        out.rows = sharedRows(d->image->rows);
+        return out;
+    }
     sqlite::Statement st = sqlite::prepare(db, tr.sql);
     if (!sqlite3_stmt_readonly(st.get()))
         throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));
@@ -599,6 +644,10 @@ StatementOutcome Connection::run(const QString& jetSql)
     out.rows = runToResult(
         db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard,
         currency, sortOrderOfLocale(d->catalogue.sortOrder));
+    if (whole) {
+        d->image = State::Image{whole->name, std::move(out.rows)};
+        out.rows = sharedRows(d->image->rows);
+    }
     return out;
 }
 

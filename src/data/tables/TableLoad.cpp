@@ -10,6 +10,7 @@
 #include "data/tables/RowWrite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -172,8 +173,8 @@ private:
 // the reader; finish() or the destructor waits for the thread.
 class InsertSink final : public RowSink {
 public:
-    InsertSink(sqlite3* db, const TableSchema& table, const QString& sqlName)
-        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table, sqlName)
+    InsertSink(sqlite3* db, const TableSchema& table, const QString& sqlName, TableImage* image)
+        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table, sqlName), image_(image)
     {
         for (int i = 0; i < kBatches; ++i) {
             batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)),
@@ -196,6 +197,11 @@ public:
     }
 
     void row(const wire::Row& values) override { rowAt({}, values); }
+    void begin(std::uint64_t recordedRows) override
+    {
+        if (image_)
+            image_->begin(recordedRows);
+    }
 
     void rowAt(const wire::RowPointer& at, const wire::Row& values) override
     {
@@ -208,6 +214,8 @@ public:
             copyForBinding(values[i], keep[i]);
         for (int i = n; i < columns_; ++i)
             keep[i].kind = wire::Kind::Null;
+        if (image_)
+            image_->add(current_->rowids[current_->count], keep);
         if (++current_->count == kRowsPerBatch)
             handOver();
     }
@@ -280,6 +288,7 @@ private:
 
     int columns_;
     Inserter inserter_;
+    TableImage* image_;
     std::deque<Batch> batches_; // stable addresses
     std::vector<Batch*> free_;
     std::deque<Batch*> full_;
@@ -317,7 +326,7 @@ void createTable(sqlite3* db, const TableSchema& table, const QString& sqlName)
         db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table, sqlName), columns.join(QStringLiteral(", "))));
 }
 
-TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName)
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName, TableImage* image)
 {
     if (table.columns.empty())
         return {};
@@ -325,7 +334,7 @@ TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, con
     try {
         TableRead read;
         {
-            InsertSink sink(db, table, sqlName);
+            InsertSink sink(db, table, sqlName, image);
             read = reader.readRows(table.name, sink, &table.columns);
             sink.finish();
         }
@@ -339,6 +348,181 @@ TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, con
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+// --- the image of a whole table ------------------------------------------------
+
+namespace {
+
+// SQLite's affinity of each declared type (FieldMapping.h): what it makes of
+// the values bound to the column.
+enum class Affinity { Integer, Numeric, Real, Text, Blob };
+
+Affinity affinityOf(const ColumnSchema& c)
+{
+    switch (static_cast<JetType>(c.jetType)) {
+    case JetType::Byte:
+    case JetType::Integer:
+    case JetType::LongInteger: return Affinity::Integer;
+    case JetType::Boolean:
+    case JetType::DateTime: return Affinity::Numeric;
+    case JetType::Single:
+    case JetType::Double:
+    case JetType::Currency:
+    case JetType::Numeric: return Affinity::Real;
+    case JetType::Text:
+    case JetType::Memo:
+    case JetType::RepID: return Affinity::Text;
+    default: return Affinity::Blob;
+    }
+}
+
+} // namespace
+
+struct TableImage::State {
+    std::vector<Affinity> affinity;
+    std::vector<bool> date;
+    ResultBuilder builder;
+    std::int64_t byteBound;
+    std::int64_t bytes = 0;
+    std::int64_t lastRowid = 0;
+    bool any = false;
+    bool withRowid;
+    bool failed = false;
+
+    State(const TableSchema& table, std::int64_t bound, SortOrder textOrder)
+        : builder(fieldsOf(table)), byteBound(bound), withRowid(!rowidName(table).isEmpty())
+    {
+        builder.setTextOrder(textOrder);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            const ColumnSchema& c = table.columns[i];
+            affinity.push_back(affinityOf(c));
+            date.push_back(c.jetType == static_cast<int>(JetType::DateTime));
+            builder.setStyle(int(i), valueStyleFor(c));
+        }
+    }
+
+    // As runToResult names and types a column read from a table.
+    static std::vector<ResultField> fieldsOf(const TableSchema& table)
+    {
+        std::vector<ResultField> fields;
+        for (const ColumnSchema& c : table.columns) {
+            ResultField f;
+            f.fieldName = c.name;
+            f.def = fieldDefFor(c);
+            f.def.name = c.name;
+            f.kind = FieldKind::Data;
+            fields.push_back(std::move(f));
+        }
+        return fields;
+    }
+
+    // The cell SQLite gives back for a bound value: a double goes in as
+    // REAL (NaN as NULL; a whole number is kept as an integer and read back
+    // as the double, so -0.0 comes back as 0.0), a date text stays text and
+    // is read as a date. False for a value this column would treat another
+    // way than these.
+    bool cell(int i, const wire::Value& v)
+    {
+        using wire::Kind;
+        const Affinity a = affinity[std::size_t(i)];
+        switch (v.kind) {
+        case Kind::Null: builder.appendNull(i); return true;
+        case Kind::Bool:
+            if (a != Affinity::Numeric && a != Affinity::Integer)
+                return false;
+            builder.appendInt(i, v.i ? -1 : 0);
+            return true;
+        case Kind::Int:
+            if (a != Affinity::Numeric && a != Affinity::Integer)
+                return false;
+            builder.appendInt(i, v.i);
+            return true;
+        case Kind::Single:
+        case Kind::Double:
+        case Kind::Currency:
+        case Kind::Decimal: {
+            if (a != Affinity::Real)
+                return false;
+            const double d = v.kind == Kind::Currency ? static_cast<double>(v.i) / 10000.0
+                : v.kind == Kind::Decimal             ? parseCNumber(v.bytes).value_or(0.0)
+                                                      : v.d;
+            if (std::isnan(d))
+                builder.appendNull(i);
+            else
+                builder.appendReal(i, d == 0 ? 0.0 : d);
+            return true;
+        }
+        case Kind::DateTime: {
+            const std::string_view s(v.bytes);
+            const auto t = s.size() == 19 ? fromIsoText(s) : std::nullopt;
+            if (a != Affinity::Numeric || !date[std::size_t(i)] || !t)
+                return false;
+            builder.appendDate(i, dateSeconds(*t));
+            bytes += std::int64_t(s.size());
+            return true;
+        }
+        case Kind::Text:
+        case Kind::Guid:
+            if (a != Affinity::Text)
+                return false;
+            builder.appendText(i, v.bytes);
+            bytes += std::int64_t(v.bytes.size());
+            return true;
+        case Kind::Binary:
+            if (a != Affinity::Blob)
+                return false;
+            builder.appendBlob(i, v.bytes);
+            bytes += std::int64_t(v.bytes.size());
+            return true;
+        }
+        return false;
+    }
+
+    void giveUp()
+    {
+        failed = true;
+        builder = ResultBuilder({}); // lets go of the rows
+    }
+};
+
+TableImage::TableImage(const TableSchema& table, std::int64_t byteBound, SortOrder textOrder)
+    : d(std::make_unique<State>(table, byteBound, textOrder))
+{}
+TableImage::~TableImage() = default;
+
+void TableImage::begin(std::uint64_t recordedRows)
+{
+    // A damaged definition may record any count: beyond a few million rows
+    // the columns grow as they go.
+    if (!d->failed)
+        d->builder.reserve(int(std::min<std::uint64_t>(recordedRows, 4'000'000)));
+}
+
+void TableImage::add(std::int64_t rowid, const wire::Row& bound)
+{
+    if (d->failed)
+        return;
+    // SQLite gives the rows in rowid order; the reader sends them so.
+    if (d->withRowid && d->any && rowid <= d->lastRowid)
+        return d->giveUp();
+    d->any = true;
+    d->lastRowid = rowid;
+    const int n = d->builder.columnCount();
+    d->bytes += std::int64_t(n) * 16;
+    for (int i = 0; i < n; ++i)
+        if (!d->cell(i, bound[std::size_t(i)]))
+            return d->giveUp();
+    d->builder.endRow();
+    if (d->bytes > d->byteBound)
+        d->giveUp();
+}
+
+std::unique_ptr<ResultTable> TableImage::take()
+{
+    if (d->failed)
+        return nullptr;
+    return d->builder.finish();
 }
 
 } // namespace sorvane::data
