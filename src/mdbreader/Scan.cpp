@@ -1,6 +1,8 @@
 #include "mdbreader/Scan.h"
 
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace sorvane::mdbreader {
@@ -65,7 +67,7 @@ public:
             return 0;
         mdb_rewind_table(table_);
         std::uint32_t last = 0;
-        while (mdb_read_next_dpg(table_)) {
+        while (nextDataPage()) {
             if (hooks_.alive)
                 hooks_.alive();
             const std::uint32_t pg = table_->cur_phys_pg;
@@ -80,6 +82,33 @@ public:
     }
 
 private:
+    // The next page of the table's page map, in mdb->pg_buf, as
+    // mdb_read_next_dpg gives it. libmdb reads each page with a seek, a
+    // check of the file's size and a read; here it is one read. Encoded
+    // files, tables without a map, the map's end and a page that does not
+    // read are left to libmdb, which then does what it always does.
+    std::uint32_t nextDataPage()
+    {
+        const int fd = mdb_->f && mdb_->f->stream ? fileno(mdb_->f->stream) : -1;
+        if (!table_->usage_map || mdb_->f->db_key != 0 || fd < 0)
+            return std::uint32_t(mdb_read_next_dpg(table_));
+        const gint32 next = mdb_map_find_next(mdb_, table_->usage_map, static_cast<unsigned>(table_->map_sz),
+                                              table_->cur_phys_pg);
+        if (next <= 0)
+            return std::uint32_t(mdb_read_next_dpg(table_));
+        const ssize_t size = mdb_->fmt->pg_size;
+        if (::pread(fd, mdb_->pg_buf, std::size_t(size), off_t(next) * size) != size) {
+            mdb_->cur_pg = 0; // what the buffer holds is no page
+            if (!mdb_read_pg(mdb_, std::uint32_t(next)))
+                return 0;
+        }
+        // As mdb_read_pg leaves it, so that libmdb knows the page it holds.
+        mdb_->cur_pg = std::uint32_t(next);
+        mdb_->cur_pos = 0;
+        table_->cur_phys_pg = std::uint32_t(next);
+        return std::uint32_t(next);
+    }
+
     void warn(const std::string& what)
     {
         if (hooks_.warning)

@@ -72,10 +72,10 @@ private:
 
 std::size_t Encoder::open(Tag t)
 {
-    buf_.push_back(char(t));
-    std::size_t at = buf_.size();
+    const char head[5] = {char(t), 0, 0, 0, 0};
+    buf_.append(head, 5);
+    const std::size_t at = buf_.size() - 4;
     openAt_ = at;
-    buf_.append(4, '\0');
     return at;
 }
 
@@ -94,13 +94,27 @@ void Encoder::dropUnfinished()
     openAt_ = kNone;
 }
 
-void Encoder::varint(std::uint64_t v)
+namespace {
+
+// Every value of every row passes here: the bytes are gathered on the stack
+// and appended at once, one check of the buffer's room for all of them.
+inline std::size_t putVarint(char* out, std::uint64_t v)
 {
+    std::size_t n = 0;
     while (v >= 0x80) {
-        buf_.push_back(char((v & 0x7f) | 0x80));
+        out[n++] = char((v & 0x7f) | 0x80);
         v >>= 7;
     }
-    buf_.push_back(char(v));
+    out[n++] = char(v);
+    return n;
+}
+
+} // namespace
+
+void Encoder::varint(std::uint64_t v)
+{
+    char b[10];
+    buf_.append(b, putVarint(b, v));
 }
 
 void Encoder::str(std::string_view s)
@@ -157,29 +171,34 @@ void Encoder::tableHead(const TableHead& t)
 void Encoder::beginRow(RowPointer where, std::size_t columns)
 {
     open(Tag::Row);
-    varint(where.page);
-    buf_.push_back(char(where.row));
-    varint(columns);
+    char b[21];
+    std::size_t n = putVarint(b, where.page);
+    b[n++] = char(where.row);
+    n += putVarint(b + n, columns);
+    buf_.append(b, n);
 }
 
 void Encoder::intValue(Kind k, std::int64_t i)
 {
-    buf_.push_back(char(k));
-    varint(zigzag(i));
+    char b[11];
+    b[0] = char(k);
+    buf_.append(b, 1 + putVarint(b + 1, zigzag(i)));
 }
 
 void Encoder::realValue(Kind k, double d)
 {
-    buf_.push_back(char(k));
-    char b[8];
-    std::memcpy(b, &d, 8);
-    buf_.append(b, 8);
+    char b[9];
+    b[0] = char(k);
+    std::memcpy(b + 1, &d, 8);
+    buf_.append(b, 9);
 }
 
 void Encoder::bytesValue(Kind k, std::string_view bytes)
 {
-    buf_.push_back(char(k));
-    str(bytes);
+    char b[11];
+    b[0] = char(k);
+    buf_.append(b, 1 + putVarint(b + 1, bytes.size()));
+    buf_.append(bytes.data(), bytes.size());
 }
 
 void Encoder::value(const Value& v)

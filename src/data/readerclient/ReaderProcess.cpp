@@ -73,6 +73,12 @@ ReaderProcess::ReaderProcess(const QString& executable, const std::vector<std::s
         ::close(recPipe[1]);
         throw DataError(QStringLiteral("无法启动读取程序：无法创建管道"));
     }
+    // A pipe of 1 MiB instead of the default 64 KiB: the reader writes in
+    // blocks of 256 KiB and goes on decoding while the program takes rows
+    // off, where a small pipe stops it four times per block. The system may
+    // refuse the size (its bound for unprivileged processes); the default
+    // still works.
+    ::fcntl(recPipe[1], F_SETPIPE_SZ, 1 << 20);
     out_ = recPipe[0];
     err_ = errPipe[0];
     int outW = highFd(recPipe[1]);

@@ -500,6 +500,26 @@ public:
         return out.take();
     }
 
+    StoredCell storedCell(int row, int column) const override
+    {
+        check(row);
+        const Column& c = col(column);
+        const Slot& s = c.cells[row];
+        StoredCell out;
+        switch (c.tags[row]) {
+        case Tag::Null: break;
+        case Tag::Int: out.kind = StoredCell::Kind::Int; out.i = s.i; break;
+        case Tag::Real: out.kind = StoredCell::Kind::Real; out.d = s.d; break;
+        case Tag::Date: out.kind = StoredCell::Kind::Date; out.i = s.i; break;
+        case Tag::Text:
+        case Tag::Blob:
+            out.kind = c.tags[row] == Tag::Text ? StoredCell::Kind::Text : StoredCell::Kind::Blob;
+            out.bytes = std::string_view(c.pool.data() + s.s.offset, s.s.length);
+            break;
+        }
+        return out;
+    }
+
 private:
     // The edit text of a cell that is not a text, as text() makes it.
     void editChars(int column, int row, std::string& out) const
@@ -630,6 +650,7 @@ public:
     {
         return rows_->distinctEditTexts(column, shapes);
     }
+    StoredCell storedCell(int row, int column) const override { return rows_->storedCell(row, column); }
 
 private:
     std::shared_ptr<const ResultTable> rows_;
@@ -640,6 +661,31 @@ private:
 std::unique_ptr<ResultTable> sharedRows(std::shared_ptr<const ResultTable> rows)
 {
     return std::make_unique<SharedRows>(std::move(rows));
+}
+
+StoredCell ResultTable::storedCell(int row, int column) const
+{
+    // Without storage of its own to point into, a text or binary value is
+    // not given here.
+    StoredCell out;
+    const QVariant v = value(row, column);
+    if (!v.isValid() || v.isNull())
+        return out;
+    switch (v.typeId()) {
+    case QMetaType::Bool: out.kind = StoredCell::Kind::Int; out.i = v.toBool() ? -1 : 0; break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: out.kind = StoredCell::Kind::Int; out.i = v.toLongLong(); break;
+    case QMetaType::Double: out.kind = StoredCell::Kind::Real; out.d = v.toDouble(); break;
+    case QMetaType::QDateTime: {
+        const QDateTime t = v.toDateTime();
+        out.kind = StoredCell::Kind::Date;
+        out.i = dateSeconds({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                             t.time().second()});
+        break;
+    }
+    default: throw DataError(QStringLiteral("内部错误：此结果不能逐格复制"));
+    }
+    return out;
 }
 
 std::vector<std::string> ResultTable::distinctEditTexts(int column, const DigitShapes& shapes) const

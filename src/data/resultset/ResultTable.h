@@ -24,6 +24,16 @@ struct DigitShapes {
     std::array<bool, 128> plain{};
 };
 
+// A cell as the result stores it, for code that copies a result in bulk:
+// the bytes stay valid while the result lives.
+struct StoredCell {
+    enum class Kind : std::uint8_t { Null, Int, Real, Text, Blob, Date };
+    Kind kind = Kind::Null;
+    std::int64_t i = 0; // Int; Date: seconds as appendDate takes them
+    double d = 0;       // Real
+    std::string_view bytes;
+};
+
 class ResultTable {
 public:
     virtual ~ResultTable() = default;
@@ -48,6 +58,8 @@ public:
     // particular order; texts that `shapes` makes alike come once, as their
     // shape. NULLs give none. For measuring a column without a text per row.
     virtual std::vector<std::string> distinctEditTexts(int column, const DigitShapes& shapes) const;
+    // The cell as stored. The default works it out from value().
+    virtual StoredCell storedCell(int row, int column) const;
 };
 
 // A result that reads the rows of another one, which it shares with

@@ -85,9 +85,30 @@ struct Connection::State {
     };
     std::optional<Image> image;
     std::map<QString, QString> wholeTableSql; // each table's `select *`, as translated
-    std::map<QString, QString> damage;        // tables loaded with a warning, and the warning
-    std::map<QString, QString> badTables;     // tables SQLite did not take, with the reason
-    QStringList warnings;                     // of the last statement
+    // A table whose copy is still being made from its image; the database
+    // is used only once it is done (see database()).
+    struct Pending {
+        QString table;
+        std::unique_ptr<BackgroundLoad> load;
+    };
+    std::optional<Pending> pending;
+
+    // Waits for a copy still being made. One that failed leaves its table
+    // to be read again when a statement next needs it.
+    void settle()
+    {
+        if (!pending)
+            return;
+        Pending p = std::move(*pending);
+        pending.reset();
+        try {
+            p.load->finish();
+            loaded.insert(p.table);
+        } catch (const DataError&) {}
+    }
+    std::map<QString, QString> damage;    // tables loaded with a warning, and the warning
+    std::map<QString, QString> badTables; // tables SQLite did not take, with the reason
+    QStringList warnings;                 // of the last statement
     sqlite::StatementBounds bounds = sqlite::defaultBounds();
     std::int64_t longestValue = 0;               // of the tables loaded
     std::map<QString, QStringList> views;        // views created, with the tables they read (also through other views)
@@ -143,6 +164,7 @@ struct Connection::State {
 
     sqlite3* database()
     {
+        settle();
         if (!db) {
             sqlite::Database fresh = sqlite::openScratch();
             jetsql::registerFunctions(fresh.get(), sortOrderOfLocale(catalogue.sortOrder));
@@ -251,15 +273,27 @@ struct Connection::State {
         return tables;
     }
 
+    // With an image, the rows go into the image first and from there into
+    // the copy, which is made meanwhile (pending); an image that gives up
+    // has the table loaded as usual.
     void loadTable(const TableSchema& table, TableImage* image = nullptr)
     {
         if (const auto bad = badTables.find(table.name); bad != badTables.end())
             throw DataError(bad->second);
+        sqlite3* db = database(); // first: a copy being made is done then
         if (loaded.contains(table.name))
             return;
-        sqlite3* db = database();
         try {
-            const TableRead read = loadRows(db, *reader, table, sqlName(table), image);
+            TableRead read;
+            if (image) {
+                read = readImage(*reader, table, *image);
+                if (std::shared_ptr<const ResultTable> rows = image->rows())
+                    pending = Pending{
+                        table.name,
+                        std::make_unique<BackgroundLoad>(db, table, sqlName(table), rows, image->takeRowids())};
+            }
+            if (!pending)
+                read = loadRows(db, *reader, table, sqlName(table));
             longestValue = std::max(longestValue, std::int64_t(read.longestValue));
             if (const auto w = damageWarning(table.name, table.kind, read))
                 damage[table.name] = *w;
@@ -268,13 +302,15 @@ struct Connection::State {
                 stale = true;
             throw;
         }
-        loaded.insert(table.name);
+        if (!pending)
+            loaded.insert(table.name);
     }
 
     // The catalogue and the SQLite copy read again from the file at the path.
     void reload()
     {
         stale = true;
+        pending.reset();
         image.reset();
         wholeTableSql.clear();
         db.reset();
@@ -491,6 +527,7 @@ const sqlite::StatementBounds& Connection::statementBounds() const { return d->b
 
 void Connection::close()
 {
+    d->pending.reset(); // before its database
     d->db.reset();
     d->reader.reset();
     d->stale = false;
@@ -604,30 +641,37 @@ StatementOutcome Connection::run(const QString& jetSql)
         return out;
     }
     reloadIfChanged();
-    sqlite3* db = d->database();
     const jetsql::Translation tr = d->translateAll(jetSql);
     // A whole table: its rows as they load are the result, or the rows kept
-    // from the last time; any other statement lets those go.
+    // from the last time (without waiting for its copy); any other statement
+    // lets those go.
     const TableSchema* whole = d->wholeTableOf(tr);
     if (!whole || (d->image && d->image->table != whole->name))
         d->image.reset();
     std::optional<TableImage> image;
     if (whole && !d->image && !d->loaded.contains(whole->name))
         image.emplace(*whole, d->bounds.memoryBytes, sortOrderOfLocale(d->catalogue.sortOrder));
-    QStringList read;
-    for (const QString& name : tr.tables)
-        read << d->ensure(name, image ? &*image : nullptr);
-    for (const QString& table : read)
-        if (const auto w = d->damage.find(table); w != d->damage.end() && !d->warnings.contains(w->second))
-            d->warnings << w->second;
-    if (image)
-        if (std::unique_ptr<ResultTable> rows = image->take())
-            d->image = State::Image{whole->name, std::move(rows)};
+    if (!d->image) {
+        for (const QString& name : tr.tables)
+            d->ensure(name, image ? &*image : nullptr);
+        if (image)
+            if (std::shared_ptr<const ResultTable> rows = image->rows())
+                d->image = State::Image{whole->name, std::move(rows)};
+    }
     if (d->image) {
+        if (const auto w = d->damage.find(whole->name); w != d->damage.end())
+            d->warnings << w->second;
         StatementOutcome out;
         out.rows = sharedRows(d->image->rows);
         return out;
     }
+    sqlite3* db = d->database();
+    QStringList read;
+    for (const QString& name : tr.tables)
+        read << d->ensure(name);
+    for (const QString& table : read)
+        if (const auto w = d->damage.find(table); w != d->damage.end() && !d->warnings.contains(w->second))
+            d->warnings << w->second;
     sqlite::Statement st = sqlite::prepare(db, tr.sql);
     if (!sqlite3_stmt_readonly(st.get()))
         throw DataError(QStringLiteral("此版本不会把更改写回数据库文件：该语句会修改数据或结构，未执行"));

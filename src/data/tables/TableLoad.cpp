@@ -10,6 +10,7 @@
 #include "data/tables/RowWrite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -173,8 +174,8 @@ private:
 // the reader; finish() or the destructor waits for the thread.
 class InsertSink final : public RowSink {
 public:
-    InsertSink(sqlite3* db, const TableSchema& table, const QString& sqlName, TableImage* image)
-        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table, sqlName), image_(image)
+    InsertSink(sqlite3* db, const TableSchema& table, const QString& sqlName)
+        : columns_(static_cast<int>(table.columns.size())), inserter_(db, table, sqlName)
     {
         for (int i = 0; i < kBatches; ++i) {
             batches_.push_back(Batch{std::vector<wire::Row>(kRowsPerBatch, wire::Row(columns_)),
@@ -197,11 +198,6 @@ public:
     }
 
     void row(const wire::Row& values) override { rowAt({}, values); }
-    void begin(std::uint64_t recordedRows) override
-    {
-        if (image_)
-            image_->begin(recordedRows);
-    }
 
     void rowAt(const wire::RowPointer& at, const wire::Row& values) override
     {
@@ -214,8 +210,6 @@ public:
             copyForBinding(values[i], keep[i]);
         for (int i = n; i < columns_; ++i)
             keep[i].kind = wire::Kind::Null;
-        if (image_)
-            image_->add(current_->rowids[current_->count], keep);
         if (++current_->count == kRowsPerBatch)
             handOver();
     }
@@ -288,7 +282,6 @@ private:
 
     int columns_;
     Inserter inserter_;
-    TableImage* image_;
     std::deque<Batch> batches_; // stable addresses
     std::vector<Batch*> free_;
     std::deque<Batch*> full_;
@@ -326,7 +319,7 @@ void createTable(sqlite3* db, const TableSchema& table, const QString& sqlName)
         db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table, sqlName), columns.join(QStringLiteral(", "))));
 }
 
-TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName, TableImage* image)
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName)
 {
     if (table.columns.empty())
         return {};
@@ -334,7 +327,7 @@ TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, con
     try {
         TableRead read;
         {
-            InsertSink sink(db, table, sqlName, image);
+            InsertSink sink(db, table, sqlName);
             read = reader.readRows(table.name, sink, &table.columns);
             sink.finish();
         }
@@ -383,10 +376,10 @@ struct TableImage::State {
     std::vector<Affinity> affinity;
     std::vector<bool> date;
     ResultBuilder builder;
+    std::vector<std::int64_t> rowids;
+    std::shared_ptr<const ResultTable> rows;
     std::int64_t byteBound;
     std::int64_t bytes = 0;
-    std::int64_t lastRowid = 0;
-    bool any = false;
     bool withRowid;
     bool failed = false;
 
@@ -417,11 +410,12 @@ struct TableImage::State {
         return fields;
     }
 
-    // The cell SQLite gives back for a bound value: a double goes in as
-    // REAL (NaN as NULL; a whole number is kept as an integer and read back
-    // as the double, so -0.0 comes back as 0.0), a date text stays text and
-    // is read as a date. False for a value this column would treat another
-    // way than these.
+    // The cell that reading the copy back gives for a value as the reader
+    // sends it, bound as bindValue() binds it: a double goes in as REAL
+    // (NaN as NULL; a whole number is kept as an integer and read back as
+    // that double, so -0.0 comes back as 0.0), a date as its text, read
+    // back as a date. False for a value this column would treat another way
+    // than these.
     bool cell(int i, const wire::Value& v)
     {
         using wire::Kind;
@@ -429,14 +423,10 @@ struct TableImage::State {
         switch (v.kind) {
         case Kind::Null: builder.appendNull(i); return true;
         case Kind::Bool:
-            if (a != Affinity::Numeric && a != Affinity::Integer)
-                return false;
-            builder.appendInt(i, v.i ? -1 : 0);
-            return true;
         case Kind::Int:
             if (a != Affinity::Numeric && a != Affinity::Integer)
                 return false;
-            builder.appendInt(i, v.i);
+            builder.appendInt(i, v.kind == Kind::Bool ? (v.i ? -1 : 0) : v.i);
             return true;
         case Kind::Single:
         case Kind::Double:
@@ -454,12 +444,13 @@ struct TableImage::State {
             return true;
         }
         case Kind::DateTime: {
-            const std::string_view s(v.bytes);
-            const auto t = s.size() == 19 ? fromIsoText(s) : std::nullopt;
-            if (a != Affinity::Numeric || !date[std::size_t(i)] || !t)
+            // Its text (toIsoText) reads back as the same date for the
+            // years of four digits; other years are written otherwise.
+            const CivilDateTime t = fromJetDouble(v.d);
+            if (a != Affinity::Numeric || !date[std::size_t(i)] || t.year < 0 || t.year > 9999)
                 return false;
-            builder.appendDate(i, dateSeconds(*t));
-            bytes += std::int64_t(s.size());
+            builder.appendDate(i, dateSeconds(t));
+            bytes += 19;
             return true;
         }
         case Kind::Text:
@@ -483,6 +474,7 @@ struct TableImage::State {
     {
         failed = true;
         builder = ResultBuilder({}); // lets go of the rows
+        rowids = {};
     }
 };
 
@@ -495,34 +487,195 @@ void TableImage::begin(std::uint64_t recordedRows)
 {
     // A damaged definition may record any count: beyond a few million rows
     // the columns grow as they go.
-    if (!d->failed)
-        d->builder.reserve(int(std::min<std::uint64_t>(recordedRows, 4'000'000)));
+    if (d->failed)
+        return;
+    const int n = int(std::min<std::uint64_t>(recordedRows, 4'000'000));
+    d->builder.reserve(n);
+    d->rowids.reserve(std::size_t(n));
 }
 
-void TableImage::add(std::int64_t rowid, const wire::Row& bound)
+void TableImage::row(const wire::Row& values) { rowAt({}, values); }
+
+void TableImage::rowAt(const wire::RowPointer& at, const wire::Row& values)
 {
     if (d->failed)
         return;
     // SQLite gives the rows in rowid order; the reader sends them so.
-    if (d->withRowid && d->any && rowid <= d->lastRowid)
+    const std::int64_t rowid = at.rowid();
+    if (d->withRowid && !d->rowids.empty() && rowid <= d->rowids.back())
         return d->giveUp();
-    d->any = true;
-    d->lastRowid = rowid;
+    d->rowids.push_back(rowid);
     const int n = d->builder.columnCount();
     d->bytes += std::int64_t(n) * 16;
-    for (int i = 0; i < n; ++i)
-        if (!d->cell(i, bound[std::size_t(i)]))
+    for (int i = 0; i < n; ++i) {
+        static const wire::Value kNull;
+        if (!d->cell(i, i < int(values.size()) ? values[std::size_t(i)] : kNull))
             return d->giveUp();
+    }
     d->builder.endRow();
     if (d->bytes > d->byteBound)
         d->giveUp();
 }
 
-std::unique_ptr<ResultTable> TableImage::take()
+std::shared_ptr<const ResultTable> TableImage::rows()
 {
     if (d->failed)
         return nullptr;
-    return d->builder.finish();
+    if (!d->rows)
+        d->rows = d->builder.finish();
+    return d->rows;
+}
+
+std::vector<std::int64_t> TableImage::takeRowids() { return std::move(d->rowids); }
+
+TableRead readImage(MdbReader& reader, const TableSchema& table, TableImage& image)
+{
+    TableRead read = reader.readRows(table.name, image, &table.columns);
+    if (reader.fileChanged())
+        throw DataError(readmsg::changedWhileRead(reader.path()));
+    return read;
+}
+
+// --- copying an image into SQLite on a thread of its own -------------------------
+
+namespace {
+
+// Binds the cells of an image as bindValue() binds the values they came
+// from: a date as its text again.
+class ImageInserter {
+public:
+    ImageInserter(sqlite3* db, const TableSchema& table, const QString& sqlName)
+        : db_(db), columns_(static_cast<int>(table.columns.size())), withRowid_(!rowidName(table).isEmpty()),
+          width_(columns_ + (withRowid_ ? 1 : 0)),
+          perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / width_))),
+          many_(prepareInsert(db, table, sqlName, perInsert_)), one_(prepareInsert(db, table, sqlName, 1)),
+          dates_(std::size_t(perInsert_) * std::size_t(columns_))
+    {}
+
+    // Every row, in order; stops early when asked to.
+    void insert(const ResultTable& rows, const std::vector<std::int64_t>& rowids, const std::atomic<bool>& stop)
+    {
+        const int n = rows.rowCount();
+        int r = 0;
+        for (; r + perInsert_ <= n; r += perInsert_) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            for (int k = 0; k < perInsert_; ++k)
+                bindRow(many_.get(), k, rows, rowids, r + k);
+            step(many_.get());
+        }
+        for (; r < n; ++r) {
+            bindRow(one_.get(), 0, rows, rowids, r);
+            step(one_.get());
+        }
+    }
+
+private:
+    void bindRow(sqlite3_stmt* st, int k, const ResultTable& rows, const std::vector<std::int64_t>& rowids, int r)
+    {
+        int p = k * width_ + 1;
+        if (withRowid_ && sqlite3_bind_int64(st, p++, rowids[std::size_t(r)]) != SQLITE_OK)
+            sqlite::fail(db_);
+        for (int i = 0; i < columns_; ++i) {
+            const StoredCell c = rows.storedCell(r, i);
+            int rc = SQLITE_OK;
+            switch (c.kind) {
+            case StoredCell::Kind::Null: rc = sqlite3_bind_null(st, p + i); break;
+            case StoredCell::Kind::Int: rc = sqlite3_bind_int64(st, p + i, c.i); break;
+            case StoredCell::Kind::Real: rc = sqlite3_bind_double(st, p + i, c.d); break;
+            case StoredCell::Kind::Text:
+                rc = sqlite3_bind_text(st, p + i, c.bytes.data(), int(c.bytes.size()), SQLITE_STATIC);
+                break;
+            case StoredCell::Kind::Blob:
+                rc = sqlite3_bind_blob(st, p + i, c.bytes.data(), int(c.bytes.size()), SQLITE_STATIC);
+                break;
+            case StoredCell::Kind::Date: {
+                std::string& text = dates_[std::size_t(k) * std::size_t(columns_) + std::size_t(i)];
+                toIsoText(civilFromSeconds(c.i), text);
+                rc = sqlite3_bind_text(st, p + i, text.data(), int(text.size()), SQLITE_STATIC);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                sqlite::fail(db_);
+        }
+    }
+    void step(sqlite3_stmt* st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            sqlite::fail(db_);
+        sqlite3_reset(st);
+    }
+
+    sqlite3* db_;
+    int columns_;
+    bool withRowid_;
+    int width_;
+    int perInsert_;
+    sqlite::Statement many_;
+    sqlite::Statement one_;
+    std::vector<std::string> dates_; // a date's text stays until its statement is stepped
+};
+
+} // namespace
+
+struct BackgroundLoad::State {
+    sqlite3* db;
+    std::atomic<bool> stop{false};
+    std::exception_ptr error;
+    std::thread thread;
+    bool done = false;
+};
+
+BackgroundLoad::BackgroundLoad(sqlite3* db, const TableSchema& table, const QString& sqlName,
+                               std::shared_ptr<const ResultTable> rows, std::vector<std::int64_t> rowids)
+    : d(std::make_unique<State>())
+{
+    d->db = db;
+    auto inserter = std::make_shared<ImageInserter>(db, table, sqlName);
+    sqlite::exec(db, QStringLiteral("BEGIN"));
+    try {
+        d->thread = std::thread([state = d.get(), inserter, rows = std::move(rows), ids = std::move(rowids)] {
+            try {
+                inserter->insert(*rows, ids, state->stop);
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+        });
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+BackgroundLoad::~BackgroundLoad()
+{
+    if (d->done)
+        return;
+    d->stop = true;
+    if (d->thread.joinable())
+        d->thread.join();
+    sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void BackgroundLoad::finish()
+{
+    if (d->done)
+        return;
+    d->thread.join();
+    d->done = true;
+    if (d->error || d->stop) {
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (d->error)
+            std::rethrow_exception(d->error);
+        return;
+    }
+    try {
+        sqlite::exec(d->db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace sorvane::data

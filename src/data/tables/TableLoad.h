@@ -15,7 +15,9 @@
 #include "data/readerclient/MdbReader.h"
 #include "data/resultset/ResultTable.h"
 
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace sorvane::data {
 
@@ -25,34 +27,60 @@ QString rowidName(const TableSchema& table);
 
 void createTable(sqlite3* db, const TableSchema& table, const QString& sqlName = {});
 
-// What `select *` gives of a whole table, built from its rows while they
-// load: the same fields and cells, in the same order, as reading the SQLite
-// copy back. A load feeds it each row as it binds it. It gives up, and lets
-// go of what it held, past byteBound bytes (counted as a statement's result
-// is) or on a row it cannot be sure of: then the copy is read as usual.
-class TableImage {
+// What `select *` gives of a whole table, built from its rows as the reader
+// sends them: the same fields and cells, in the same order, as reading the
+// table's SQLite copy back. It gives up, and lets go of what it held, past
+// byteBound bytes (counted as a statement's result is) or on a row it cannot
+// be sure of: then the table is loaded as usual.
+class TableImage final : public RowSink {
 public:
     // textOrder: the file's, which a title click sorts text in.
     TableImage(const TableSchema& table, std::int64_t byteBound, SortOrder textOrder);
-    ~TableImage();
+    ~TableImage() override;
     TableImage(const TableImage&) = delete;
     TableImage& operator=(const TableImage&) = delete;
 
-    void begin(std::uint64_t recordedRows);
-    // A row with its rowid and its values as bound (copyForBinding).
-    void add(std::int64_t rowid, const wire::Row& bound);
+    void begin(std::uint64_t recordedRows) override;
+    void row(const wire::Row& values) override;
+    void rowAt(const wire::RowPointer& at, const wire::Row& values) override;
+
     // The rows, once all are in; nullptr when it gave up.
-    std::unique_ptr<ResultTable> take();
+    std::shared_ptr<const ResultTable> rows();
+    // The rows' pointers in the file, their rowids in the copy.
+    std::vector<std::int64_t> takeRowids();
 
 private:
     struct State;
     std::unique_ptr<State> d;
 };
+
+// Reads a table's rows into an image only. Throws as loadRows does, also
+// when the file changed while it was read.
+TableRead readImage(MdbReader& reader, const TableSchema& table, TableImage& image);
+
+// Copies an image's rows into the table's (empty) SQLite copy on a thread of
+// its own, all or none, in one transaction: a select * of the table has its
+// answer before its copy is done. Nothing else may use the database until
+// finish() or the destructor.
+class BackgroundLoad {
+public:
+    BackgroundLoad(sqlite3* db, const TableSchema& table, const QString& sqlName,
+                   std::shared_ptr<const ResultTable> rows, std::vector<std::int64_t> rowids);
+    // Stops and rolls back a copy not finished.
+    ~BackgroundLoad();
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+    // Waits for the copy and commits it; rolls it back and throws on a failure.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // All rows or none: a failure rolls the table back to empty and throws, also
 // when the file changed while it was read. Returns what the read found
 // besides the rows (see readerclient/DamageCheck.h).
-// With image, the image of the table is built too.
-TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName = {},
-                   TableImage* image = nullptr);
+TableRead loadRows(sqlite3* db, MdbReader& reader, const TableSchema& table, const QString& sqlName = {});
 
 } // namespace sorvane::data

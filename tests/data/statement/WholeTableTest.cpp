@@ -71,9 +71,33 @@ TEST(WholeTable, RowsAsTheyLoadAreTheRowsOfTheCopy)
             expectSame(*loaded, *read, what);
             // Again: from the rows kept.
             expectSame(*whole.execute(QStringLiteral("SELECT *\r\n  FROM [%1]").arg(table)), *read, what + " again");
+            // The copy made from those rows meanwhile.
+            expectSame(*whole.execute(QStringLiteral("select * from [%1] where 1 = 1").arg(table)), *read,
+                       what + " from its copy");
             EXPECT_EQ(whole.lastWarnings(), copy.lastWarnings()) << what;
         }
     }
+}
+
+// A connection that goes, or reads its file again, while a copy is still
+// being made from the rows.
+TEST(WholeTable, ACopyBeingMadeStopsCleanly)
+{
+    for (int i = 0; i < 3; ++i) {
+        Connection c;
+        c.open(fixture("sales-200k.mdb"));
+        EXPECT_EQ(c.execute("select * from Sales")->rowCount(), 200000);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sales.mdb");
+    ASSERT_TRUE(QFile::copy(fixture("sales-200k.mdb"), path));
+    Connection c;
+    c.open(path);
+    EXPECT_EQ(c.execute("select * from Sales")->rowCount(), 200000);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(fixture("schema-edge.mdb"), path));
+    EXPECT_THROW(c.execute("select * from Sales"), DataError) << "another file, without Sales";
+    EXPECT_EQ(c.execute("select * from Orders")->rowCount(), 12);
 }
 
 TEST(WholeTable, KeptRowsFollowChangesOfTheFile)
