@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -69,14 +70,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QString jet = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString sql;
+    sqlite3* db = database();
     try {
-        sql = translate(jet, lookup).sql;
+        sorvane::data::jetsql::Translation tr = translate(jet, lookup);
+        if (!tr.pivotValuesSql.isEmpty()) {
+            // A crosstab without its In list: its pivot values come first, as
+            // the connection reads them, then the statement is written again.
+            std::vector<sorvane::data::jetsql::PivotValue> values;
+            sqlite3_stmt* pv = nullptr;
+            const QByteArray pvText = tr.pivotValuesSql.toUtf8();
+            if (sqlite3_prepare_v2(db, pvText.constData(), static_cast<int>(pvText.size()), &pv, nullptr)
+                != SQLITE_OK) {
+                const char* message = sqlite3_errmsg(db);
+                if (std::strncmp(message, "near \"", 6) == 0 || std::strncmp(message, "unrecognized token", 18) == 0)
+                    fault(message, jet + QStringLiteral("\n->\n") + tr.pivotValuesSql);
+                return 0;
+            }
+            steps() = 0;
+            for (int row = 0; row < 100 && sqlite3_step(pv) == SQLITE_ROW; ++row)
+                values.push_back(sorvane::data::jetsql::pivotValueOf(sqlite3_column_value(pv, 0)));
+            sqlite3_finalize(pv);
+            tr = translate(jet, lookup, &values);
+        }
+        sql = tr.sql;
     } catch (const sorvane::data::DataError& e) {
         if (e.message().isEmpty())
             fault("refused without a message", jet);
         return 0;
     }
-    sqlite3* db = database();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;

@@ -541,8 +541,9 @@ Translation Parser::crosstab()
         p_ = valueAt;
         const Expr cell = expr();
         // A cell without rows is empty, whatever the aggregate (Count too).
+        // SQLite's names cannot hold NUL, which a pivot value's text may.
         items << QStringLiteral("(CASE WHEN max(CASE WHEN %1 THEN 1 END) = 1 THEN %2 END) AS %3")
-                     .arg(pivotMatch_, value(cell), quoteIdentifier(v.name));
+                     .arg(pivotMatch_, value(cell), quoteIdentifier(QString(v.name).remove(QChar(0))));
         if (cell.currency)
             currencyItems_ << v.name;
     }

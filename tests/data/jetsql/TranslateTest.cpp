@@ -421,6 +421,10 @@ TEST(Translate, FuzzFoundInputs)
     EXPECT_TRUE(db.error(QStringLiteral("SELECT c.id.x FROM Customers c")).contains(QStringLiteral("无效")));
     EXPECT_TRUE(db.error(QStringLiteral("SELECT [a") + nul + QStringLiteral("b] FROM Orders"))
                     .contains(QStringLiteral("名称含有无效的字符")));
+    // A NUL in a crosstab's listed pivot value reached SQLite in the column's name.
+    EXPECT_NO_THROW(db.jet(QStringLiteral("TRANSFORM Sum(amount) SELECT customer_id FROM Orders GROUP BY customer_id "
+                                          "PIVOT Year(order_date) In ('2024', '20")
+                           + QString(3, nul) + QStringLiteral("23')")));
     // A digit of another script inside a number reached SQLite as part of it.
     EXPECT_TRUE(db.error(QStringLiteral("SELECT 4 / 5") + QChar(0x0BEE) + QStringLiteral("5"))
                     .contains(QStringLiteral("数字无效")));
