@@ -72,28 +72,26 @@ bool IndexTree::skipped(const std::vector<wire::Value>& values) const { return d
 
 void IndexTree::refuse(const EncodedKey& k, const std::vector<wire::Value>& values) const
 {
+    // The writer's caller says once that the file was left as it was.
     const std::string head = "表“" + tableName_ + "”的索引“" + indexName_ + "”";
-    const std::string tailText = "，更改没有执行，文件未作任何更改。";
     const std::string value = k.problemColumn >= 0 && std::size_t(k.problemColumn) < values.size()
         ? values[k.problemColumn].bytes
         : "";
     switch (k.problem.kind) {
     case KeyProblem::Character:
         throw Refused(head + "使用的排序规则无法写入字符“" + characterText(k.problem.character) + "”（值“" + value
-                      + "”）：本程序只写入在 Access 所写索引中核实过编码的字符" + tailText);
+                      + "”）：本程序只写入在 Access 所写索引中核实过编码的字符");
     case KeyProblem::SortOrderUnknown:
-        throw Refused(head + "使用的排序规则无法写入：本程序只能写入“常规”排序规则的文本索引键" + tailText);
-    case KeyProblem::EmptyText: throw Refused(head + "使用的排序规则无法写入空文本的索引键" + tailText);
-    case KeyProblem::TrailingBlank:
-        throw Refused(head + "使用的排序规则无法写入以空格结尾的文本（值“" + value + "”）" + tailText);
-    case KeyProblem::BadText: throw Refused(head + "使用的排序规则无法写入不是有效 UTF-8 的文本" + tailText);
-    case KeyProblem::TypeUnsupported:
-        throw Refused(head + "包含是/否、同步复制 ID 或小数类型的列，这类索引键无法写入" + tailText);
-    case KeyProblem::TooLong: throw Refused(head + "的索引键超过 510 字节，无法写入" + tailText);
+        throw Refused(head + "使用的排序规则无法写入：本程序只能写入“常规”排序规则的文本索引键");
+    case KeyProblem::EmptyText: throw Refused(head + "使用的排序规则无法写入空文本的索引键");
+    case KeyProblem::TrailingBlank: throw Refused(head + "使用的排序规则无法写入以空格结尾的文本（值“" + value + "”）");
+    case KeyProblem::BadText: throw Refused(head + "使用的排序规则无法写入不是有效 UTF-8 的文本");
+    case KeyProblem::TypeUnsupported: throw Refused(head + "包含是/否、同步复制 ID 或小数类型的列，这类索引键无法写入");
+    case KeyProblem::TooLong: throw Refused(head + "的索引键超过 510 字节，无法写入");
     case KeyProblem::BadValue:
     case KeyProblem::None: break;
     }
-    throw Refused(head + "中有一个值无法写成索引键" + tailText);
+    throw Refused(head + "中有一个值无法写成索引键");
 }
 
 std::vector<RowPointer> IndexTree::rowsWithKey(const Key& key)
@@ -120,8 +118,7 @@ std::vector<RowPointer> IndexTree::rowsWithKey(const Key& key)
 
 void IndexTree::refuseDuplicate() const
 {
-    throw Refused("表“" + tableName_ + "”的索引“" + indexName_
-                  + "”不允许重复的值，已有一行的值与之相同，更改没有执行，文件未作任何更改。");
+    throw Refused("表“" + tableName_ + "”的索引“" + indexName_ + "”不允许重复的值，已有一行的值与之相同");
 }
 
 void IndexTree::checkValues(const std::vector<wire::Value>& values) const
@@ -129,7 +126,7 @@ void IndexTree::checkValues(const std::vector<wire::Value>& values) const
     if (values.size() != columns_.size())
         throw Damaged("wrong number of index values");
     if (def_.required() && anyNull(values))
-        throw Refused("表“" + tableName_ + "”的索引“" + indexName_ + "”不允许空值，更改没有执行，文件未作任何更改。");
+        throw Refused("表“" + tableName_ + "”的索引“" + indexName_ + "”不允许空值");
     if (skipped(values))
         return;
     const EncodedKey k = keyOf(values);

@@ -88,6 +88,15 @@ std::pair<long long, QString> outcomeOf(Connection& c, const QString& sql)
     }
 }
 
+// How often a refusal tells that nothing was done: once is enough.
+int timesToldUnchanged(const QString& message)
+{
+    int n = 0;
+    for (const char* phrase : {"未被修改", "未作任何更改", "未执行", "没有执行"})
+        n += int(message.count(QString::fromUtf8(phrase)));
+    return n;
+}
+
 class Change : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(Change, OnTheFileAndEveryReader)
@@ -106,6 +115,7 @@ TEST_P(Change, OnTheFileAndEveryReader)
     if (c.affected < 0) {
         EXPECT_EQ(affected, -1) << c.sql;
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.outcome))) << c.sql << " -> " << message.toStdString();
+        EXPECT_LE(timesToldUnchanged(message), 1) << message.toStdString();
         EXPECT_EQ(digest(copy.path), before) << "a refused statement changed the file";
         return;
     }
