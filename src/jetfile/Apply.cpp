@@ -87,6 +87,7 @@ private:
     RowPointer place(Placement& pl);
     std::optional<std::uint32_t> pageWithRoom(std::size_t need, std::optional<std::uint32_t> avoid);
     bool fits(std::uint32_t page, std::size_t need);
+    static bool takesRow(const std::vector<SlotContent>& s);
     void fillAutoNumbers(wire::Row& row);
 
     PageStore& store_;
@@ -98,7 +99,10 @@ private:
     std::unique_ptr<TableIndexes> indexes_;
     std::set<std::uint32_t> ownedSet_;
     std::map<std::uint32_t, std::vector<SlotContent>> edits_;
-    std::map<std::uint32_t, bool> roomBefore_; // whether a page had room before this change
+    std::map<std::uint32_t, std::size_t> roomBefore_; // a page's room for rows before this change
+    // Slots given up before this change, lowest last: a new row takes one
+    // before the page's table of slots grows (it holds at most 255).
+    std::map<std::uint32_t, std::vector<std::uint8_t>> givenUp_;
     std::uint32_t recent_ = 0;
     std::uint32_t autoNumber_ = 0;
     std::vector<std::uint32_t> freeCandidates_;
@@ -130,15 +134,28 @@ std::vector<SlotContent>& TableApplier::slots(std::uint32_t page)
     if (it == edits_.end()) {
         const ConstBytes p = store_.page(page);
         std::vector<SlotContent> current = readSlots(p, f_);
-        roomBefore_[page] = current.size() < std::size_t(kMaxRowsPerPage) && freeSpace(p, f_) >= kUsefulFreeSpace;
+        std::vector<std::uint8_t>& free = givenUp_[page];
+        for (std::size_t r = current.size(); r-- > 0;)
+            if (current[r].flags == kFreedSlot)
+                free.push_back(std::uint8_t(r));
+        roomBefore_[page] = takesRow(current) ? freeSpace(p, f_) : 0;
         it = edits_.emplace(page, std::move(current)).first;
     }
     return it->second;
 }
 
+bool TableApplier::takesRow(const std::vector<SlotContent>& s)
+{
+    return s.size() < std::size_t(kMaxRowsPerPage)
+        || std::any_of(s.begin(), s.end(), [](const SlotContent& c) { return c.flags == kFreedSlot; });
+}
+
 bool TableApplier::fits(std::uint32_t page, std::size_t need)
 {
     const std::vector<SlotContent>& s = slots(page);
+    const auto free = givenUp_.find(page);
+    if (free != givenUp_.end() && !free->second.empty())
+        return spaceNeeded(s) - s[free->second.back()].bytes.size() + need <= pageCapacity(f_);
     return s.size() < std::size_t(kMaxRowsPerPage) && spaceNeeded(s) + 2 + need <= pageCapacity(f_);
 }
 
@@ -179,6 +196,13 @@ RowPointer TableApplier::place(Placement& pl)
     }
     recent_ = *page;
     std::vector<SlotContent>& s = slots(*page);
+    std::vector<std::uint8_t>& free = givenUp_[*page];
+    if (!free.empty()) {
+        const std::uint8_t row = free.back();
+        free.pop_back();
+        s[row] = SlotContent{pl.flags, std::move(pl.bytes)};
+        return {*page, row};
+    }
     s.push_back(SlotContent{pl.flags, std::move(pl.bytes)});
     return {*page, std::uint8_t(s.size() - 1)};
 }
@@ -363,20 +387,34 @@ TableResult TableApplier::run(const TableChanges& ch)
         indexes_->apply(removed, added);
     }
 
-    // A page joins the map of free space when a change gives it room it did
-    // not have, and leaves it when it fills up; a page whose room did not
-    // change keeps what the map says (an update in place never grows it).
+    // A page joins the map of free space when a change gives it more room,
+    // and leaves it when it fills up; a page whose room did not grow keeps
+    // what the map says (the map may leave out pages with a little room).
+    // The map only tells where new rows may go: a page it could take only
+    // with a new map page of its own stays out of it unless the room so
+    // offered is worth that page (a one-row delete must not grow the file).
+    std::vector<std::uint32_t> outside;
+    std::size_t roomOutside = 0;
     for (auto& [page, s] : edits_) {
         const auto before = roomBefore_.find(page);
-        const bool hadRoom = before != roomBefore_.end() && before->second;
+        const std::size_t roomWas = before != roomBefore_.end() ? before->second : 0;
         writeSlots(store_.writablePage(page), f_, s);
-        const bool room = s.size() < std::size_t(kMaxRowsPerPage)
-            && freeSpace(store_.page(page), f_) >= kUsefulFreeSpace;
-        if (room && !hadRoom)
-            free_.add(page);
-        else if (!room)
+        const std::size_t space = freeSpace(store_.page(page), f_);
+        const bool room = takesRow(s) && space >= kUsefulFreeSpace;
+        if (room && space > roomWas) {
+            if (free_.addTakesPage(page)) {
+                outside.push_back(page);
+                roomOutside += space;
+            } else {
+                free_.add(page);
+            }
+        } else if (!room) {
             free_.remove(page);
+        }
     }
+    if (roomOutside >= f_.pageSize)
+        for (std::uint32_t page : outside)
+            free_.add(page);
     const std::int64_t rows = std::int64_t(table_.rowCount) + std::int64_t(insertRows.size())
         - std::int64_t(deleted.size());
     if (rows < 0)

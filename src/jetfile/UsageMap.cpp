@@ -180,6 +180,20 @@ void UsageMap::add(std::uint32_t page)
     setBit(page, true);
 }
 
+bool UsageMap::addTakesPage(std::uint32_t page)
+{
+    if (inline_) {
+        if (covers(page))
+            return false;
+        std::vector<std::uint32_t> all = pages(false);
+        all.push_back(page);
+        const auto [lo, hi] = std::minmax_element(all.begin(), all.end());
+        return *hi - (*lo - *lo % 8) >= std::uint64_t(rowLength_ - 5) * 8;
+    }
+    const std::size_t at = 1 + 4 * std::size_t(page / pagesPerMapPage());
+    return at + 4 <= rowLength_ && u32(rowView(), at) == 0;
+}
+
 void UsageMap::remove(std::uint32_t page)
 {
     if (contains(page))

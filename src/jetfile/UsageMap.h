@@ -30,6 +30,9 @@ public:
     std::vector<std::uint32_t> pages(bool pastEndIsDamage = true);
     // add() may need a new map page: it comes from the store.
     void add(std::uint32_t page);
+    // Whether add(page) would take a new map page (a promotion, or a
+    // reference map's first page for that range).
+    bool addTakesPage(std::uint32_t page);
     void remove(std::uint32_t page);
     bool inlineForm() const { return inline_; }
     RowPointer where() const { return where_; }

@@ -3,6 +3,7 @@
 #include "jetfile/Apply.h"
 #include "jetfile/Refused.h"
 #include "jetfile/UsageMap.h"
+#include "jetfile/index/TableIndexes.h"
 
 #include "support/ExternalTools.h"
 #include <QCryptographicHash>
@@ -315,4 +316,93 @@ TEST(JetApply, RefusalsLeaveTheFileAsItWas)
         EXPECT_THROW(jetfile::applyChanges(store, 1252, cs, idx), jetfile::Refused);
         EXPECT_EQ(digest(copy.path), before);
     }
+}
+
+// Room freed on a page the table's inline map of free space cannot reach is
+// worth recording only when it outweighs the map page that recording takes:
+// one deleted row leaves the file its size, a thousand make their pages
+// offered to the inserts that follow.
+TEST(JetApply, FreedRoomIsRecordedWhenWorthAMapPage)
+{
+    FixtureCopy copy("sales-200k.mdb");
+    const qint64 size = QFileInfo(copy.path).size();
+    const auto rows = ourRows(copy.path, "Sales");
+    auto applyIndexed = [&](const jetfile::TableChanges& ch) {
+        OpenFile f(copy.path, true);
+        jetfile::FilePageStore store(f.fd, true);
+        jetfile::index::JetIndexUpkeep idx(store.header().codePage);
+        jetfile::ChangeSet cs;
+        cs.tables.push_back(ch);
+        const jetfile::ChangeResult r = jetfile::applyChanges(store, store.header().codePage, cs, idx);
+        store.flush();
+        jetfile::FilePageStore again(f.fd, false);
+        jetfile::verifyChanges(again, again.header().codePage, r, idx);
+        return r;
+    };
+    auto freeMapHas = [&](std::uint32_t page) {
+        OpenFile f(copy.path);
+        jetfile::FilePageStore store(f.fd, false);
+        const auto def = jetfile::readTableDef(store, jetfile::catalogTables(store, 1252).at("Sales"), 1252);
+        return jetfile::UsageMap(store, def.freeSpacePages).contains(page);
+    };
+
+    jetfile::TableChanges one;
+    one.table = "Sales";
+    one.deletes = {rows[6].where};
+    applyIndexed(one);
+    EXPECT_EQ(QFileInfo(copy.path).size(), size);
+    EXPECT_FALSE(freeMapHas(rows[6].where.page));
+    EXPECT_EQ(exportCount(copy.path, "Sales"), 199999);
+
+    jetfile::TableChanges many;
+    many.table = "Sales";
+    for (std::size_t i = 7; i < 1007; ++i)
+        many.deletes.push_back(rows[i].where);
+    applyIndexed(many);
+    EXPECT_LE(QFileInfo(copy.path).size(), size + 4096);
+    EXPECT_TRUE(freeMapHas(rows[500].where.page));
+    jetfile::TableChanges back;
+    back.table = "Sales";
+    for (std::size_t i = 7; i < 1007; ++i) {
+        wire::Row r = rows[i].values;
+        r[0] = null(); // a new autonumber
+        back.inserts.push_back(r);
+    }
+    const qint64 afterDeletes = QFileInfo(copy.path).size();
+    const jetfile::ChangeResult r = applyIndexed(back);
+    // The rows go where the deleted ones were; only the primary key's new
+    // entries at its end may take pages.
+    for (const jetfile::RowUpdate& u : r.tables.at(0).insertedRows)
+        EXPECT_LT(qint64(u.where.page) * 4096, size);
+    EXPECT_LE(QFileInfo(copy.path).size(), afterDeletes + 4 * 4096);
+    EXPECT_EQ(exportCount(copy.path, "Sales"), 199999);
+}
+
+// A table emptied and filled again, day after day: new rows take the slots
+// of rows deleted before, so a page's table of slots (255 at most) never
+// fills with dead ones and the file keeps its size.
+TEST(JetApply, SlotsOfDeletedRowsAreTakenAgain)
+{
+    FixtureCopy copy("schema-edge.mdb");
+    const qint64 size = QFileInfo(copy.path).size();
+    for (int round = 0; round < 40; ++round) {
+        const auto rows = ourRows(copy.path, "Data");
+        jetfile::TableChanges del;
+        del.table = "Data";
+        for (const StoredRow& r : rows)
+            del.deletes.push_back(r.where);
+        apply(copy.path, {{del}});
+        jetfile::TableChanges ins;
+        ins.table = "Data";
+        for (int i = 0; i < 8; ++i)
+            ins.inserts.push_back(dataRow(round * 10 + i, "第 " + std::to_string(round) + " 轮", i));
+        const jetfile::ChangeResult r = apply(copy.path, {{ins}});
+        for (const jetfile::RowUpdate& u : r.tables.at(0).insertedRows)
+            ASSERT_LT(u.where.row, 16) << "round " << round;
+    }
+    EXPECT_EQ(QFileInfo(copy.path).size(), size);
+    const auto after = ourRows(copy.path, "Data");
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(compareRows(sorted(valuesOf(after)), sorted(readerRows(copy.path, "Data"))), "");
+    EXPECT_EQ(exportCount(copy.path, "Data"), 8);
 }
