@@ -511,7 +511,7 @@ TEST(ChangeOnSales, OneRowOfEachStatement)
     EXPECT_EQ(facts.rows, 200000u);
     EXPECT_EQ(facts.autoNumber, 200001u);
     // The file grows by no more than the data added.
-    EXPECT_LE(QFileInfo(copy.path).size(), QFileInfo(fixture("sales-200k.mdb")).size() + 4096);
+    EXPECT_EQ(QFileInfo(copy.path).size(), QFileInfo(fixture("sales-200k.mdb")).size());
 }
 
 } // namespace
