@@ -410,7 +410,7 @@ TConnectionInfo* TmainForm::AddDatabase(std::unique_ptr<TConnectionInfo> databas
     connect(added->Connection.get(), &sorvane::data::Connection::reloaded, this, [this, added] {
         sorvane::dialogs::runGuarded(dialogs_, [&] {
             added->ReadNames(*SQLKeyWordTable);
-            RefreshTree();
+            RefreshDatabaseNode(*added);
         });
     });
     return added;
@@ -423,6 +423,37 @@ void TmainForm::RefreshTree()
         auto* node = new QTreeWidgetItem(TreeView1, QStringList{fileNamePart(database->FileName)});
         for (const TTableInfo& table : database->Tables)
             new QTreeWidgetItem(node, QStringList{table.TableName});
+    }
+}
+
+void TmainForm::RefreshDatabaseNode(const TConnectionInfo& database)
+{
+    std::size_t index = 0;
+    while (index < ConnectionInfos.size() && ConnectionInfos[index].get() != &database)
+        ++index;
+    QTreeWidgetItem* node = TreeView1->topLevelItem(int(index));
+    if (!node) // not in the tree yet: the rebuild that follows the load lists it
+        return;
+    QStringList names;
+    for (const TTableInfo& table : database.Tables)
+        names << table.TableName;
+    QStringList shown;
+    for (int i = 0; i < node->childCount(); ++i)
+        shown << node->child(i)->text(0);
+    // The file was read again because it changed; its rows may have changed
+    // and its tables not, and then the tree has nothing to show anew.
+    if (names == shown)
+        return;
+    // Only this database's tables are listed anew: the user's place in the
+    // tree (what is open, what is selected) stays where it was.
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    const QString selectedTable =
+        !selected.isEmpty() && selected.first()->parent() == node ? selected.first()->text(0) : QString();
+    qDeleteAll(node->takeChildren());
+    for (const QString& name : names) {
+        auto* child = new QTreeWidgetItem(node, QStringList{name});
+        if (!selectedTable.isNull() && name == selectedTable)
+            child->setSelected(true);
     }
 }
 

@@ -71,6 +71,9 @@ public:
 
     void LoadDatabase();
     void RefreshTree();
+    // Lists a loaded database's tables anew under its node when they changed,
+    // keeping the rest of the tree as the user left it.
+    void RefreshDatabaseNode(const TConnectionInfo& database);
     // Appends a loaded database; its tree nodes and words follow its catalogue.
     TConnectionInfo* AddDatabase(std::unique_ptr<TConnectionInfo> database);
     void OpenQueryFromTree();

@@ -4,12 +4,14 @@
 #include "app/ConnectionInfo.h"
 #include "app/mainForm.h"
 #include "app/queryView.h"
+#include "data/statement/Connection.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,82 @@ TEST(SchemaTree, CreatedAndDroppedTablesShowInTheTreeAndTheWords)
     EXPECT_FALSE(database.WordList.contains("ITEMS"));
     EXPECT_FALSE(database.WordList.contains("TITLE"));
     EXPECT_TRUE(database.WordList.contains("COPIED"));
+    for (TViewForm* v : form.QueryWindows())
+        v->Modified = false;
+}
+
+// The tree lists a changed database's tables anew and leaves the user's place
+// in it alone: every node stays open or shut as it was, and the selected
+// table stays selected while it exists. A file read again only because its
+// rows changed (here by another program) leaves the tree as it is.
+TEST(SchemaTree, ChangesKeepTheTreeAsTheUserLeftIt)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TmainForm form(dialogs);
+    form.show();
+    QStringList paths;
+    for (const char* name : {"first.mdb", "second.mdb"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(sorvane::test::fixture("schema-edge.mdb"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        dialogs.openNames.push_back(path);
+        form.ToolButton1->click();
+        paths << path;
+    }
+    ASSERT_EQ(form.ConnectionInfos.size(), 2u);
+    TViewForm* first = form.QueryWindows().front();
+    QTreeWidget* tree = form.TreeView1;
+    QTreeWidgetItem* firstNode = tree->topLevelItem(0);
+    QTreeWidgetItem* secondNode = tree->topLevelItem(1);
+    tree->expandAll();
+    const auto select = [&](const QString& name) {
+        for (int i = 0; i < firstNode->childCount(); ++i)
+            if (firstNode->child(i)->text(0) == name)
+                firstNode->child(i)->setSelected(true);
+    };
+    select("CUSTOMERS");
+    auto selection = [&] {
+        QStringList texts;
+        for (QTreeWidgetItem* item : tree->selectedItems())
+            texts << item->text(0);
+        return texts;
+    };
+    auto execute = [&](const QString& sql) {
+        form.MdiArea->setActiveSubWindow(first);
+        first->SqlEdit->setPlainText(sql);
+        form.ToolButton3->click();
+    };
+
+    execute("CREATE TABLE Items (id LONG)");
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(tree->topLevelItem(0), firstNode) << "the database nodes stay";
+    EXPECT_TRUE(childTexts(firstNode).contains("ITEMS"));
+    EXPECT_TRUE(firstNode->isExpanded());
+    EXPECT_TRUE(secondNode->isExpanded());
+    EXPECT_EQ(selection(), QStringList{"CUSTOMERS"});
+
+    // Rows changed by another program: the file is read again, the tree stays.
+    const QStringList before = childTexts(firstNode);
+    {
+        sorvane::data::Connection other;
+        other.open(paths[0]);
+        other.run("INSERT INTO Customers (id, name) VALUES (999, 'x')");
+    }
+    QTreeWidgetItem* customers = tree->selectedItems().value(0);
+    execute("select * from Customers");
+    EXPECT_EQ(tree->selectedItems().value(0), customers) << "not even rebuilt";
+    EXPECT_EQ(childTexts(firstNode), before);
+    EXPECT_TRUE(firstNode->isExpanded());
+
+    // The selected table dropped: nothing is selected, the node stays open.
+    tree->clearSelection();
+    select("ITEMS");
+    ASSERT_EQ(selection(), QStringList{"ITEMS"});
+    execute("DROP TABLE Items");
+    EXPECT_FALSE(childTexts(firstNode).contains("ITEMS"));
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_TRUE(firstNode->isExpanded());
     for (TViewForm* v : form.QueryWindows())
         v->Modified = false;
 }
