@@ -27,7 +27,9 @@ void TmainForm::N11Click()
     if (tableIndex < 0 || tableIndex >= int(database.Tables.size()))
         return;
 
+    // A copy: reading the file afresh may list the database's tables anew.
+    const QString table = database.Tables[tableIndex].StoredName;
     // A new dialog each time, freed as soon as it closes; its data set goes with it.
-    TTableAttributeForm dialog(this, *database.Connection, database.Tables[tableIndex].StoredName);
+    TTableAttributeForm dialog(this, *database.Connection, table);
     dialogs().exec(dialog);
 }

@@ -29,6 +29,9 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text)
 std::vector<sorvane::data::FieldDef> TTableAttributeForm::definitionsOf(sorvane::data::Connection& connection,
                                                                         const QString& name)
 {
+    // Read afresh, as a statement on the table would be: another program may
+    // have changed the file since it was last read.
+    connection.reloadIfChanged();
     const sorvane::data::TableSchema& object = connection.object(name);
     std::vector<sorvane::data::FieldDef> defs;
     if (object.kind == sorvane::data::ObjectKind::View) {

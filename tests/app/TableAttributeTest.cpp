@@ -9,8 +9,11 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
 
+#include <QAction>
+#include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -35,7 +38,7 @@ QStringList row(const QTableWidget& grid, int r)
 // A frame with one database loaded and its tree built, and a record of the
 // dialogs that the 属性 command showed (each with the rows it held).
 struct Frame {
-    Frame() : form(dialogs)
+    explicit Frame(const QString& path = fixture("schema-edge.mdb")) : form(dialogs)
     {
         dialogs.onExec = [this](QDialog& d) {
             auto& attributes = static_cast<TTableAttributeForm&>(d);
@@ -45,7 +48,7 @@ struct Frame {
             shown << rows;
             return int(QDialog::Accepted);
         };
-        dialogs.openNames.push_back(fixture("schema-edge.mdb"));
+        dialogs.openNames.push_back(path);
         form.LoadDatabase();
     }
     QTreeWidgetItem* tableNode(const QString& name)
@@ -195,4 +198,38 @@ TEST(TableAttributes, OkButtonIsTheDefaultButtonWithTheOkGlyph)
     EXPECT_EQ(dialog.BitBtn1->text(), QStringLiteral("确定"));
     EXPECT_TRUE(dialog.BitBtn1->isDefault());
     EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
+}
+
+// Another program changed the table (or dropped it) since the file was read:
+// the next 属性 shows the table as the file holds it now.
+TEST(TableAttributes, AChangeMadeElsewhereShowsAtTheNextCommand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copy.mdb");
+    ASSERT_TRUE(QFile::copy(fixture("schema-edge.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Frame frame(path);
+    const auto selectData = [&] {
+        QTreeWidgetItem* data = frame.tableNode("DATA");
+        ASSERT_NE(data, nullptr);
+        data->setSelected(true);
+    };
+    selectData();
+    frame.form.N11->trigger();
+    ASSERT_EQ(frame.shown.size(), 1);
+
+    sorvane::data::Connection other;
+    other.open(path);
+    other.run("ALTER TABLE Data ADD COLUMN extra TEXT(10)");
+    frame.form.N11->trigger();
+    ASSERT_EQ(frame.shown.size(), 2);
+    ASSERT_EQ(frame.shown[1].size(), frame.shown[0].size() + 1);
+    EXPECT_EQ(frame.shown[1].last()[0], "extra");
+
+    other.run("DROP TABLE Data");
+    selectData(); // the tree still lists it: nothing has run since
+    frame.form.N11->trigger();
+    EXPECT_EQ(frame.shown.size(), 2) << "no dialog for a table that is gone";
+    EXPECT_EQ(frame.dialogs.errors.size(), 1);
+    EXPECT_EQ(frame.tableNode("DATA"), nullptr) << "and the tree no longer lists it";
 }
