@@ -7,13 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -119,68 +116,9 @@ FontMemo& memoOf(const QFont& font)
     return *memo;
 }
 
-// Joins every thread started, on every way out of the scope: a thread left
-// joinable when its std::thread is destroyed would end the program.
-class JoinAll {
-public:
-    explicit JoinAll(std::vector<std::thread>& pool) : pool_(pool) {}
-    ~JoinAll()
-    {
-        for (std::thread& t : pool_)
-            if (t.joinable())
-                t.join();
-    }
-    JoinAll(const JoinAll&) = delete;
-    JoinAll& operator=(const JoinAll&) = delete;
-
-private:
-    std::vector<std::thread>& pool_;
-};
-
-// Runs work(i) for i from 0 to count-1 on up to `threads` threads (this one
-// among them), each taking the next i not taken. Returns what each work
-// threw (null for none).
-template <typename Work>
-std::vector<std::exception_ptr> shareOut(std::size_t count, int threads, const Work& work)
-{
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    const auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::thread> pool;
-        const int extra = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count)) - 1;
-        pool.reserve(std::size_t(std::max(extra, 0)));
-        const JoinAll joined(pool);
-        for (int t = 0; t < extra; ++t) {
-            try {
-                pool.emplace_back(run);
-            } catch (const std::system_error&) {
-                break; // no thread to be had: the others take its share
-            }
-        }
-        run();
-    }
-    return failures;
-}
-
-// Threads pay off from some ten thousand cells on. Shaping takes a lock per
-// font face, so more threads than a few only wait for each other.
-int threadsFor(qint64 work)
-{
-    constexpr qint64 PerThread = 16384;
-    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
-    return int(std::clamp<qint64>(work / PerThread, 1, std::min(hw, 4)));
-}
-
 } // namespace
+
+void prepareMeasuring(const QFont& font) { memoOf(font); }
 
 MeasuredWidths measureEditTexts(const data::DataSet& ds, const std::vector<int>& fields, const QFont& font)
 {
@@ -191,84 +129,43 @@ MeasuredWidths measureEditTexts(const data::DataSet& ds, const std::vector<int>&
     shapes.on = memo.classes.usable;
     shapes.plain = memo.classes.neutral;
 
-    // The columns' texts, each column on a thread; what the memo knows
-    // counts at once, the rest is measured after.
-    struct ColumnTexts {
-        std::vector<std::string> texts;
-        std::vector<std::size_t> unknown;
-        int widest = 0;
-    };
-    std::vector<ColumnTexts> columns(fields.size());
-    const qint64 cells = qint64(ds.recordCount()) * qint64(fields.size());
-    const std::vector<std::exception_ptr> read = shareOut(fields.size(), threadsFor(cells), [&](std::size_t k) {
-        ColumnTexts& c = columns[k];
-        c.texts = ds.distinctEditTexts(fields[k], shapes);
-        const std::lock_guard lock(memo.mutex);
-        for (std::size_t i = 0; i < c.texts.size(); ++i) {
-            if (const auto it = memo.widths.find(c.texts[i]); it != memo.widths.end())
-                c.widest = std::max(c.widest, it->second);
-            else
-                c.unknown.push_back(i);
-        }
-    });
-
-    // The fields before the first that failed count; that one's failure is
-    // the answer's.
+    // All on this thread: a thread that shapes text builds font engines and
+    // glyph caches of its own, megabytes each, while shaping takes a lock per
+    // font face, so that more threads hardly shape faster; and reading the
+    // distinct texts of a column takes milliseconds.
     MeasuredWidths result;
-    const auto failed = std::find_if(read.begin(), read.end(), [](const std::exception_ptr& f) { return bool(f); });
-    if (failed != read.end()) {
-        result.failure = *failed;
-        columns.resize(std::size_t(failed - read.begin()));
-    }
-
-    // The texts not known yet, in parts of a few hundred, on several threads
-    // each with a font of its own.
-    struct Part {
-        std::size_t column, from, to;
-    };
-    constexpr std::size_t TextsPerPart = 512;
-    std::vector<Part> parts;
-    std::size_t unknown = 0;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const std::size_t n = columns[k].unknown.size();
-        unknown += n;
-        for (std::size_t from = 0; from < n; from += TextsPerPart)
-            parts.push_back({k, from, std::min(n, from + TextsPerPart)});
-    }
-    std::vector<std::vector<int>> measured(columns.size());
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        measured[k].resize(columns[k].unknown.size());
-    // A few hundred shaped texts take about as long as thousands of cells read.
-    const std::vector<std::exception_ptr> shaped = shareOut(
-        parts.size(), threadsFor(qint64(unknown) * 32), [&](std::size_t p) {
-            const Part& part = parts[p];
-            const QFont own = fontForThisThread(font);
-            const QFontMetrics fm(own);
-            const ColumnTexts& c = columns[part.column];
-            for (std::size_t i = part.from; i < part.to; ++i) {
-                const std::string& t = c.texts[c.unknown[i]];
-                measured[part.column][i] = trimmedTextWidth(fm, QString::fromUtf8(t.data(), qsizetype(t.size())));
+    const QFont own = fontForThisThread(font);
+    const QFontMetrics fm(own);
+    for (int field : fields) {
+        try {
+            std::vector<std::string> texts = ds.distinctEditTexts(field, shapes);
+            int widest = 0;
+            std::vector<std::size_t> unknown;
+            {
+                const std::lock_guard lock(memo.mutex);
+                for (std::size_t i = 0; i < texts.size(); ++i) {
+                    if (const auto it = memo.widths.find(texts[i]); it != memo.widths.end())
+                        widest = std::max(widest, it->second);
+                    else
+                        unknown.push_back(i);
+                }
             }
-        });
-
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        if (shaped[p] && parts[p].column < columns.size()) {
-            result.failure = shaped[p];
-            columns.resize(parts[p].column);
+            std::vector<int> measured(unknown.size());
+            for (std::size_t k = 0; k < unknown.size(); ++k) {
+                const std::string& t = texts[unknown[k]];
+                measured[k] = trimmedTextWidth(fm, QString::fromUtf8(t.data(), qsizetype(t.size())));
+                widest = std::max(widest, measured[k]);
+            }
+            const std::lock_guard lock(memo.mutex);
+            for (std::size_t k = 0; k < unknown.size() && memo.widths.size() < kRememberedWidths; ++k)
+                if (texts[unknown[k]].size() <= kLongestRemembered)
+                    memo.widths.emplace(std::move(texts[unknown[k]]), measured[k]);
+            result.widest.push_back(widest);
+        } catch (...) {
+            // The fields before this one count; its failure is the answer's.
+            result.failure = std::current_exception();
+            break;
         }
-    }
-
-    const std::lock_guard lock(memo.mutex);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        ColumnTexts& c = columns[k];
-        int widest = c.widest;
-        for (std::size_t i = 0; i < c.unknown.size(); ++i) {
-            widest = std::max(widest, measured[k][i]);
-            std::string& t = c.texts[c.unknown[i]];
-            if (memo.widths.size() < kRememberedWidths && t.size() <= kLongestRemembered)
-                memo.widths.emplace(std::move(t), measured[k][i]);
-        }
-        result.widest.push_back(widest);
     }
     return result;
 }

@@ -12,14 +12,11 @@ namespace sorvane::grid {
 
 // Measures each distinct text of the field once, and texts of digits by
 // their shape (a font sets "2023/5/17" as wide as "0000/0/00" when its
-// digits are alike; checked once per font). Many texts are measured on
-// several threads, each with its own QFontMetrics (Qt's font engines are per
-// thread). Throws what the data set throws.
+// digits are alike; checked once per font). Throws what the data set throws.
 // Widths once measured in a font are remembered for the program's life (a
 // few megabytes at most), so measuring the same values again shapes nothing.
 int widestEditText(const data::DataSet& dataSet, int field, const QFont& font);
-// The same for several fields at once, in their order, on several threads
-// for a big result.
+// The same for several fields at once, in their order.
 std::vector<int> widestEditTexts(const data::DataSet& dataSet, const std::vector<int>& fields, const QFont& font);
 // As far as it goes: on a failure, `widest` holds the fields before the
 // first one that failed, and `failure` what that one threw.
@@ -28,6 +25,9 @@ struct MeasuredWidths {
     std::exception_ptr failure;
 };
 MeasuredWidths measureEditTexts(const data::DataSet& dataSet, const std::vector<int>& fields, const QFont& font);
+// Works out what measuring in a font needs once (some milliseconds), so that
+// the first measuring does not: a grid calls it when it is made.
+void prepareMeasuring(const QFont& font);
 
 // A cell is measured by its first this many characters at most: a wider text
 // is wider than any column anyway, and shaping a memo of millions of

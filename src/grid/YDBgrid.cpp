@@ -106,6 +106,9 @@ TYDBgrid::TYDBgrid(QWidget* parent)
     look_.fixedColor = palette().color(QPalette::Button);
     look_.titleFont = titleFont();
     setFont(dataFont());
+    // The automatic widths after the first statement need no start-up of
+    // their own (once per font and program).
+    prepareMeasuring(font());
 
     delegate_ = new GridDelegate(&look_, this);
     header_ = new GridHeader(&look_, this);

@@ -175,7 +175,9 @@ int ReaderProcess::reap()
 ReaderProcess::Outcome ReaderProcess::run(const std::function<void(const wire::Record&)>& onRecord)
 {
     wire::Decoder decoder;
-    std::vector<char> chunk(1 << 20);
+    // Taken off the pipe a quarter of it at a time: the records are parsed
+    // between reads, and the decoder's buffer stays small.
+    std::vector<char> chunk(256 << 10);
     bool helloSeen = false, endSeen = false, errorSeen = false;
     auto deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
     auto waitingSince = Clock::now();

@@ -11,8 +11,11 @@ namespace sorvane::data {
 
 struct DataSet::State {
     std::unique_ptr<ResultTable> result;
-    std::vector<int> order;    // position -> row of the result (the bookmark)
-    std::vector<int> position; // row of the result -> position
+    // position -> row of the result (the bookmark), and back; both empty
+    // while the rows are in the result's own order, so that a result of
+    // many rows costs no pair of lists that say nothing.
+    std::vector<int> order;
+    std::vector<int> position;
     int current = -1;
     bool bof = true;
     bool eof = true;
@@ -22,11 +25,11 @@ struct DataSet::State {
     int count() const { return result ? result->rowCount() : 0; }
     void resetOrder()
     {
-        const int n = count();
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0);
-        position = order;
+        order = {};
+        position = {};
     }
+    int rowAt(int p) const { return order.empty() ? p : order[std::size_t(p)]; }
+    int positionOf(int row) const { return position.empty() ? row : position[std::size_t(row)]; }
 };
 
 DataSet::DataSet(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {}
@@ -95,23 +98,21 @@ void DataSet::close()
 
 // --- cells ---------------------------------------------------------------
 
-namespace {
-int rowAt(const std::vector<int>& order, int position)
+int DataSet::rowAtPosition(int position) const
 {
-    if (position < 0 || position >= static_cast<int>(order.size()))
+    if (position < 0 || position >= d->count())
         throw DataError(QStringLiteral("记录序号 %1 超出范围").arg(position));
-    return order[position];
+    return d->rowAt(position);
 }
-} // namespace
 
-bool DataSet::isNull(int row, int column) const { return d->result->isNull(rowAt(d->order, row), column); }
-QString DataSet::editText(int row, int column) const { return d->result->editText(rowAt(d->order, row), column); }
+bool DataSet::isNull(int row, int column) const { return d->result->isNull(rowAtPosition(row), column); }
+QString DataSet::editText(int row, int column) const { return d->result->editText(rowAtPosition(row), column); }
 QString DataSet::canonicalText(int row, int column) const
 {
-    return d->result->canonicalText(rowAt(d->order, row), column);
+    return d->result->canonicalText(rowAtPosition(row), column);
 }
-QString DataSet::displayText(int row, int column) const { return d->result->displayText(rowAt(d->order, row), column); }
-QVariant DataSet::value(int row, int column) const { return d->result->value(rowAt(d->order, row), column); }
+QString DataSet::displayText(int row, int column) const { return d->result->displayText(rowAtPosition(row), column); }
+QVariant DataSet::value(int row, int column) const { return d->result->value(rowAtPosition(row), column); }
 std::vector<std::string> DataSet::distinctEditTexts(int column, const DigitShapes& shapes) const
 {
     if (!d->result)
@@ -188,18 +189,18 @@ void DataSet::notifyCurrent()
 
 // --- bookmarks -------------------------------------------------------------
 
-Bookmark DataSet::bookmark() const { return d->current < 0 ? NoBookmark : d->order[d->current]; }
+Bookmark DataSet::bookmark() const { return d->current < 0 ? NoBookmark : d->rowAt(d->current); }
 
 Bookmark DataSet::bookmarkAt(int row) const
 {
     if (row < 0 || row >= d->count())
         return NoBookmark;
-    return d->order[row];
+    return d->rowAt(row);
 }
 
 bool DataSet::bookmarkValid(Bookmark b) const { return b >= 0 && b < d->count(); }
 
-int DataSet::rowOf(Bookmark b) const { return bookmarkValid(b) ? d->position[static_cast<std::size_t>(b)] : -1; }
+int DataSet::rowOf(Bookmark b) const { return bookmarkValid(b) ? d->positionOf(static_cast<int>(b)) : -1; }
 
 void DataSet::gotoBookmark(Bookmark b)
 {
@@ -238,9 +239,20 @@ void DataSet::setSort(const QString& sortString)
 
     const Bookmark keep = bookmark();
     const int n = d->count();
+    if (keys.empty()) {
+        d->resetOrder();
+        d->sort = sortString;
+        if (keep != NoBookmark)
+            d->current = static_cast<int>(keep);
+        if (!d->disabled) {
+            emit reordered();
+            notifyCurrent();
+        }
+        return;
+    }
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    if (!keys.empty()) {
+    {
         std::vector<std::vector<std::int32_t>> ranks;
         ranks.reserve(columns.size());
         for (int c : columns)
@@ -255,11 +267,12 @@ void DataSet::setSort(const QString& sortString)
         });
     }
     d->order = std::move(order);
+    d->position.assign(std::size_t(n), 0);
     for (int p = 0; p < n; ++p)
-        d->position[d->order[p]] = p;
+        d->position[std::size_t(d->order[p])] = p;
     d->sort = sortString;
     if (keep != NoBookmark)
-        d->current = d->position[keep];
+        d->current = d->position[std::size_t(keep)];
     if (!d->disabled) {
         emit reordered();
         notifyCurrent();

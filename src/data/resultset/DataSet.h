@@ -105,6 +105,9 @@ signals:
 
 protected:
     const ResultTable* result() const;
+    // The result's row at a position in the current order; throws for one
+    // out of range.
+    int rowAtPosition(int position) const;
 
 private:
     void notifyCurrent();

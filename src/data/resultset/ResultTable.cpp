@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -38,10 +39,58 @@ union Slot {
 };
 static_assert(sizeof(Slot) == 8);
 
+// The kind of each cell of a column. Most columns hold one kind in every row
+// (numbers, or texts without NULL): then one tag stands for all, and a byte
+// a row is spent only once another kind comes.
+class Tags {
+public:
+    Tag operator[](std::size_t row) const { return each_.empty() ? one_ : each_[row]; }
+    std::size_t size() const { return count_; }
+    void reserve(std::size_t n) { reserve_ = n; }
+    void push_back(Tag t)
+    {
+        if (each_.empty() && (count_ == 0 || t == one_)) {
+            one_ = t;
+            ++count_;
+            return;
+        }
+        spread();
+        each_.push_back(t);
+        ++count_;
+    }
+    void set(std::size_t row, Tag t)
+    {
+        if (each_.empty() && t == one_)
+            return;
+        spread();
+        each_[row] = t;
+    }
+    bool contains(Tag t) const
+    {
+        if (each_.empty())
+            return count_ > 0 && one_ == t;
+        return std::find(each_.begin(), each_.end(), t) != each_.end();
+    }
+
+private:
+    void spread()
+    {
+        if (!each_.empty() || count_ == 0)
+            return;
+        each_.reserve(std::max(reserve_, count_ + 1));
+        each_.assign(count_, one_);
+    }
+
+    std::vector<Tag> each_;
+    Tag one_ = Tag::Null;
+    std::size_t count_ = 0;
+    std::size_t reserve_ = 0;
+};
+
 struct Column {
     ResultField info;
     ValueStyle style = ValueStyle::Auto;
-    std::vector<Tag> tags;
+    Tags tags;
     std::vector<Slot> cells;
     std::string pool;
 };
@@ -152,6 +201,85 @@ private:
     const std::string& pool_;
     std::vector<Entry> slots_;
     std::size_t count_ = 0;
+};
+
+// Keeps each distinct text of a column once in its pool while a result is
+// built: columns such as a region or a product repeat a few hundred texts
+// over many rows, and a 200,000-row result then holds some megabytes less.
+// A column whose texts hardly repeat is left alone once that shows.
+class TextInterner {
+public:
+    // The span of an equal text already in the pool, or nullopt: then the
+    // caller appends the text and tells add() where.
+    std::optional<Span> find(const std::string& pool, std::string_view text, std::uint64_t& hash)
+    {
+        if (off_)
+            return std::nullopt;
+        hash = textHash(text);
+        if (slots_.empty())
+            return std::nullopt;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Entry& e = slots_[i];
+            if (e.length == kEmpty)
+                return std::nullopt;
+            if (e.hash == std::uint32_t(hash) && e.length == text.size()
+                && std::memcmp(pool.data() + e.offset, text.data(), text.size()) == 0) {
+                ++hits_;
+                return Span{e.offset, e.length};
+            }
+        }
+    }
+    void add(Span s, std::uint64_t hash)
+    {
+        if (off_)
+            return;
+        // Long texts are seldom repeated; few repeats among many texts mean
+        // a column of unique values.
+        if (s.length > kLongest)
+            return;
+        if (++count_ > kMostTexts || (count_ == kTrial && hits_ < kTrial / 4)) {
+            off_ = true;
+            slots_ = {};
+            return;
+        }
+        if (slots_.empty() || count_ * 2 > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].length != kEmpty)
+            i = (i + 1) & mask;
+        slots_[i] = {std::uint32_t(hash), s.offset, s.length};
+    }
+
+private:
+    struct Entry {
+        std::uint32_t hash = 0, offset = 0, length = kEmpty;
+    };
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::uint32_t kLongest = 256;
+    static constexpr std::size_t kMostTexts = 1 << 16;
+    static constexpr std::size_t kTrial = 4096;
+
+    void grow()
+    {
+        std::vector<Entry> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Entry& e : old) {
+            if (e.length == kEmpty)
+                continue;
+            std::size_t i = e.hash & mask;
+            while (slots_[i].length != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = e;
+        }
+    }
+
+    std::vector<Entry> slots_;
+    std::size_t count_ = 0;
+    std::size_t hits_ = 0;
+    bool off_ = false;
 };
 
 // Gathers distinct texts, each folded to its shape first: a flat table of
@@ -411,13 +539,7 @@ public:
     std::vector<std::int32_t> ranks(int column) const override
     {
         const Column& c = col(column);
-        bool hasText = false;
-        for (Tag t : c.tags)
-            if (t == Tag::Text) {
-                hasText = true;
-                break;
-            }
-        if (!hasText)
+        if (!c.tags.contains(Tag::Text))
             return ResultTable::ranks(column);
 
         // Texts: compare each distinct text once, then rank the rows by it.
@@ -508,9 +630,18 @@ public:
         StoredCell out;
         switch (c.tags[row]) {
         case Tag::Null: break;
-        case Tag::Int: out.kind = StoredCell::Kind::Int; out.i = s.i; break;
-        case Tag::Real: out.kind = StoredCell::Kind::Real; out.d = s.d; break;
-        case Tag::Date: out.kind = StoredCell::Kind::Date; out.i = s.i; break;
+        case Tag::Int:
+            out.kind = StoredCell::Kind::Int;
+            out.i = s.i;
+            break;
+        case Tag::Real:
+            out.kind = StoredCell::Kind::Real;
+            out.d = s.d;
+            break;
+        case Tag::Date:
+            out.kind = StoredCell::Kind::Date;
+            out.i = s.i;
+            break;
         case Tag::Text:
         case Tag::Blob:
             out.kind = c.tags[row] == Tag::Text ? StoredCell::Kind::Text : StoredCell::Kind::Blob;
@@ -672,15 +803,24 @@ StoredCell ResultTable::storedCell(int row, int column) const
     if (!v.isValid() || v.isNull())
         return out;
     switch (v.typeId()) {
-    case QMetaType::Bool: out.kind = StoredCell::Kind::Int; out.i = v.toBool() ? -1 : 0; break;
+    case QMetaType::Bool:
+        out.kind = StoredCell::Kind::Int;
+        out.i = v.toBool() ? -1 : 0;
+        break;
     case QMetaType::Int:
-    case QMetaType::LongLong: out.kind = StoredCell::Kind::Int; out.i = v.toLongLong(); break;
-    case QMetaType::Double: out.kind = StoredCell::Kind::Real; out.d = v.toDouble(); break;
+    case QMetaType::LongLong:
+        out.kind = StoredCell::Kind::Int;
+        out.i = v.toLongLong();
+        break;
+    case QMetaType::Double:
+        out.kind = StoredCell::Kind::Real;
+        out.d = v.toDouble();
+        break;
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
         out.kind = StoredCell::Kind::Date;
-        out.i = dateSeconds({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                             t.time().second()});
+        out.i = dateSeconds(
+            {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()});
         break;
     }
     default: throw DataError(QStringLiteral("内部错误：此结果不能逐格复制"));
@@ -700,6 +840,7 @@ std::vector<std::string> ResultTable::distinctEditTexts(int column, const DigitS
 
 struct ResultBuilder::Impl {
     std::vector<Column> columns;
+    std::vector<TextInterner> interners; // one per column, for its texts
     int rows = 0;
     SortOrder order = SortOrder::General;
 
@@ -718,20 +859,32 @@ struct ResultBuilder::Impl {
     void pushBytes(int column, Tag tag, std::string_view bytes)
     {
         Column& c = at(column);
+        Slot s;
+        std::uint64_t hash = 0;
+        TextInterner* interner = tag == Tag::Text ? &interners[std::size_t(column)] : nullptr;
+        if (interner)
+            if (const std::optional<Span> same = interner->find(c.pool, bytes, hash)) {
+                s.s = *same;
+                c.tags.push_back(tag);
+                c.cells.push_back(s);
+                return;
+            }
         if (c.pool.size() + bytes.size() > UINT32_MAX)
             throw DataError(QStringLiteral("结果太大，无法保存在内存中"));
-        Slot s;
         s.s.offset = static_cast<std::uint32_t>(c.pool.size());
         s.s.length = static_cast<std::uint32_t>(bytes.size());
         c.pool.append(bytes);
         c.tags.push_back(tag);
         c.cells.push_back(s);
+        if (interner)
+            interner->add(s.s, hash);
     }
 };
 
 ResultBuilder::ResultBuilder(std::vector<ResultField> fields) : d(std::make_unique<Impl>())
 {
     d->columns.resize(fields.size());
+    d->interners.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         d->columns[i].info = std::move(fields[i]);
         if (d->columns[i].info.def.name.isEmpty())
@@ -776,7 +929,7 @@ void ResultBuilder::textsToDates(int column)
             continue;
         const auto t = fromIsoText(std::string_view(c.pool.data() + c.cells[r].s.offset, c.cells[r].s.length));
         if (t) {
-            c.tags[r] = Tag::Date;
+            c.tags.set(r, Tag::Date);
             c.cells[r].i = dateSeconds(*t);
         }
     }

@@ -148,17 +148,18 @@ Database openMemory() { return openWith(":memory:", "无法创建查询所用的
 
 Database openScratch()
 {
-    // SQLite's private temporary database: a file it deletes on close,
-    // holding in memory only a few megabytes of recently used pages. Its
-    // pages are new, so the rollback journal of a load stays small, and in
-    // memory.
+    // SQLite's private temporary database: a file it deletes on close, of
+    // which a page cache of 1 MB stays in memory (the pages come back from
+    // the system's file cache when read again). The pages of a load are new,
+    // so its rollback journal stays small, and in memory.
     Database db = openWith("", "无法创建查询所用的临时数据库");
-    // Sorts (GROUP BY, ORDER BY, DISTINCT) of many rows are shared out to
-    // helper threads; SQLite uses them only for sorts too big for one pass
-    // in memory.
+    // Sorts (GROUP BY, ORDER BY, DISTINCT) too big for one pass in memory
+    // are shared out to helper threads.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int threads = int(std::min(8u, cores));
-    const QByteArray pragmas = QByteArrayLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA threads=")
+    const QByteArray pragmas =
+        QByteArrayLiteral(
+            "PRAGMA cache_size=-1000; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA threads=")
         + QByteArray::number(threads);
     if (sqlite3_exec(db.get(), pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(db.get());

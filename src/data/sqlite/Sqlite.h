@@ -19,7 +19,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 Database openMemory();
 // A database for the copies of a file's tables: on disk, in a temporary
 // file of SQLite's own that goes when the connection closes, with a page
-// cache of a few megabytes, so that a big table costs disk rather than the
+// cache of 1 MB, so that a big table costs disk rather than the
 // program's memory. Sorts use helper threads.
 Database openScratch();
 // Prepares one statement; throws DataError with the message in Chinese.

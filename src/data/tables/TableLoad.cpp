@@ -376,7 +376,9 @@ struct TableImage::State {
     std::vector<Affinity> affinity;
     std::vector<bool> date;
     ResultBuilder builder;
-    std::vector<std::int64_t> rowids;
+    // Pointers in a file of at most 2 GB fit 32 bits (a page number below
+    // 2^24, a slot below 256); four bytes a row instead of eight.
+    std::vector<std::uint32_t> rowids;
     std::shared_ptr<const ResultTable> rows;
     std::int64_t byteBound;
     std::int64_t bytes = 0;
@@ -502,9 +504,9 @@ void TableImage::rowAt(const wire::RowPointer& at, const wire::Row& values)
         return;
     // SQLite gives the rows in rowid order; the reader sends them so.
     const std::int64_t rowid = at.rowid();
-    if (d->withRowid && !d->rowids.empty() && rowid <= d->rowids.back())
+    if (rowid > std::int64_t(UINT32_MAX) || (d->withRowid && !d->rowids.empty() && rowid <= d->rowids.back()))
         return d->giveUp();
-    d->rowids.push_back(rowid);
+    d->rowids.push_back(std::uint32_t(rowid));
     const int n = d->builder.columnCount();
     d->bytes += std::int64_t(n) * 16;
     for (int i = 0; i < n; ++i) {
@@ -526,7 +528,7 @@ std::shared_ptr<const ResultTable> TableImage::rows()
     return d->rows;
 }
 
-std::vector<std::int64_t> TableImage::takeRowids() { return std::move(d->rowids); }
+std::vector<std::uint32_t> TableImage::takeRowids() { return std::move(d->rowids); }
 
 TableRead readImage(MdbReader& reader, const TableSchema& table, TableImage& image)
 {
@@ -553,7 +555,7 @@ public:
     {}
 
     // Every row, in order; stops early when asked to.
-    void insert(const ResultTable& rows, const std::vector<std::int64_t>& rowids, const std::atomic<bool>& stop)
+    void insert(const ResultTable& rows, const std::vector<std::uint32_t>& rowids, const std::atomic<bool>& stop)
     {
         const int n = rows.rowCount();
         int r = 0;
@@ -571,7 +573,7 @@ public:
     }
 
 private:
-    void bindRow(sqlite3_stmt* st, int k, const ResultTable& rows, const std::vector<std::int64_t>& rowids, int r)
+    void bindRow(sqlite3_stmt* st, int k, const ResultTable& rows, const std::vector<std::uint32_t>& rowids, int r)
     {
         int p = k * width_ + 1;
         if (withRowid_ && sqlite3_bind_int64(st, p++, rowids[std::size_t(r)]) != SQLITE_OK)
@@ -628,19 +630,23 @@ struct BackgroundLoad::State {
 };
 
 BackgroundLoad::BackgroundLoad(sqlite3* db, const TableSchema& table, const QString& sqlName,
-                               std::shared_ptr<const ResultTable> rows, std::vector<std::int64_t> rowids)
+                               std::shared_ptr<const ResultTable> rows, std::vector<std::uint32_t> rowids)
     : d(std::make_unique<State>())
 {
     d->db = db;
     auto inserter = std::make_shared<ImageInserter>(db, table, sqlName);
     sqlite::exec(db, QStringLiteral("BEGIN"));
     try {
-        d->thread = std::thread([state = d.get(), inserter, rows = std::move(rows), ids = std::move(rowids)] {
+        d->thread = std::thread([state = d.get(), inserter, rows = std::move(rows), ids = std::move(rowids)]() mutable {
             try {
                 inserter->insert(*rows, ids, state->stop);
             } catch (...) {
                 state->error = std::current_exception();
             }
+            // Done with them: what is left waits only for its commit.
+            ids = {};
+            rows.reset();
+            inserter.reset();
         });
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -47,7 +47,7 @@ public:
     // The rows, once all are in; nullptr when it gave up.
     std::shared_ptr<const ResultTable> rows();
     // The rows' pointers in the file, their rowids in the copy.
-    std::vector<std::int64_t> takeRowids();
+    std::vector<std::uint32_t> takeRowids();
 
 private:
     struct State;
@@ -65,7 +65,7 @@ TableRead readImage(MdbReader& reader, const TableSchema& table, TableImage& ima
 class BackgroundLoad {
 public:
     BackgroundLoad(sqlite3* db, const TableSchema& table, const QString& sqlName,
-                   std::shared_ptr<const ResultTable> rows, std::vector<std::int64_t> rowids);
+                   std::shared_ptr<const ResultTable> rows, std::vector<std::uint32_t> rowids);
     // Stops and rolls back a copy not finished.
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad&) = delete;
