@@ -447,14 +447,21 @@ void TmainForm::RefreshDatabaseNode(const TConnectionInfo& database)
     // Only this database's tables are listed anew: the user's place in the
     // tree (what is open, what is selected) stays where it was.
     const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
-    const QString selectedTable =
-        !selected.isEmpty() && selected.first()->parent() == node ? selected.first()->text(0) : QString();
+    QTreeWidgetItem* keep = selected.isEmpty() ? nullptr : selected.first();
+    const QString selectedTable = keep && keep->parent() == node ? keep->text(0) : QString();
+    if (!selectedTable.isNull())
+        keep = nullptr;
     qDeleteAll(node->takeChildren());
     for (const QString& name : names) {
         auto* child = new QTreeWidgetItem(node, QStringList{name});
         if (!selectedTable.isNull() && name == selectedTable)
-            child->setSelected(true);
+            keep = child;
     }
+    // Removing the current node made another one current (and selected); the
+    // selection is put back as it was.
+    TreeView1->clearSelection();
+    if (keep)
+        TreeView1->setCurrentItem(keep);
 }
 
 void TmainForm::OpenQueryFromTree()

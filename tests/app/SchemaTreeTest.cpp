@@ -99,10 +99,11 @@ TEST(SchemaTree, ChangesKeepTheTreeAsTheUserLeftIt)
     QTreeWidgetItem* firstNode = tree->topLevelItem(0);
     QTreeWidgetItem* secondNode = tree->topLevelItem(1);
     tree->expandAll();
+    // As a click selects: the node becomes the current one too.
     const auto select = [&](const QString& name) {
         for (int i = 0; i < firstNode->childCount(); ++i)
             if (firstNode->child(i)->text(0) == name)
-                firstNode->child(i)->setSelected(true);
+                tree->setCurrentItem(firstNode->child(i));
     };
     select("CUSTOMERS");
     auto selection = [&] {
@@ -139,7 +140,6 @@ TEST(SchemaTree, ChangesKeepTheTreeAsTheUserLeftIt)
     EXPECT_TRUE(firstNode->isExpanded());
 
     // The selected table dropped: nothing is selected, the node stays open.
-    tree->clearSelection();
     select("ITEMS");
     ASSERT_EQ(selection(), QStringList{"ITEMS"});
     execute("DROP TABLE Items");
