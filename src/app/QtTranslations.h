@@ -4,11 +4,16 @@
 // translations the system's Qt installs. A locale that names no language
 // (C, POSIX) gets the program's own language, Chinese.
 #include <QLocale>
+#include <QString>
 
 class QCoreApplication;
 class QTranslator;
 
 namespace sorvane::app {
+
+// A text of the toolkit that its Chinese translation lacks, in Chinese; empty
+// for every other text.
+QString chineseGap(const char* context, const char* source);
 
 // The locale whose translations the program loads for `user`.
 QLocale translationLocale(const QLocale& user);

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -35,6 +38,40 @@ TEST(QtTranslations, FileDialogsAndBoxesSpeakChinese)
         delete translator;
     }
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open")) << "removed again";
+}
+
+// The type column of the file dialogs names a folder "文件夹", though the
+// system's Chinese translation lacks that text.
+TEST(QtTranslations, FoldersInTheFileDialogsAreNamedInChinese)
+{
+    QTemporaryDir dir;
+    const QFileInfo folder(dir.path());
+    EXPECT_EQ(QFileIconProvider().type(folder), QStringLiteral("Folder")) << "before";
+    for (const QLocale& user : {QLocale(QStringLiteral("zh_CN")), QLocale::c()}) {
+        QTranslator* translator = installQtTranslations(*QCoreApplication::instance(), user);
+        ASSERT_NE(translator, nullptr);
+        EXPECT_EQ(QFileIconProvider().type(folder), QStringLiteral("文件夹"));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("打开")) << "the rest as before";
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QTranslator* german = installQtTranslations(*QCoreApplication::instance(), QLocale(QStringLiteral("de_DE")));
+    ASSERT_NE(german, nullptr);
+    EXPECT_NE(QFileIconProvider().type(folder), QStringLiteral("文件夹")) << "no Chinese in another language";
+    QCoreApplication::removeTranslator(german);
+    delete german;
+
+    const struct {
+        const char* context;
+        const char* source;
+        const char* text;
+    } cases[] = {{"QAbstractFileIconProvider", "Folder", "文件夹"},
+                 {"QAbstractFileIconProvider", "Drive", "驱动器"},
+                 {"QAbstractFileIconProvider", "Open", ""},
+                 {"QFileDialog", "Folder", ""},
+                 {nullptr, "Folder", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sorvane::app::chineseGap(c.context, c.source), QString::fromUtf8(c.text)) << c.source;
 }
 
 TEST(QtTranslations, AnotherLanguageGetsItsOwnTexts)
