@@ -213,6 +213,62 @@ SortOrder sortOrderOfLocale(int lcid)
     }
 }
 
+namespace {
+
+// A Chinese character of the main block as UTF-8 at p (three bytes, which
+// the caller has); its code point, or 0.
+inline std::uint32_t hanAt(const unsigned char* p)
+{
+    // The bytes as whole words from the start: read byte by byte, the
+    // compiler kept one on the stack and read it back wider, a stall on
+    // every call.
+    const std::uint32_t b0 = p[0], b1 = p[1], b2 = p[2];
+    if (b0 < 0xE4 || b0 > 0xE9 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return 0;
+    const std::uint32_t cp = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    return cp >= 0x4E00 && cp <= 0x9FA5 ? cp : 0;
+}
+
+// The comparison decided by the first character that differs, when both
+// characters have keys of their own that differ and the character before
+// them has a key: -1 or 1; 0 when that does not hold (the caller then
+// compares as usual). Most comparisons of a join or a GROUP BY end here.
+[[gnu::noinline]] int firstDifference(const Collation& c, bool han, const unsigned char* pa, int na,
+                                      const unsigned char* pb, int nb, int same)
+{
+    if (same >= na || same >= nb)
+        return 0;
+    if (same > 0) {
+        const unsigned char before = pa[same - 1];
+        const bool keyed = before < 0x80 || (han && same >= 3 && hanAt(pa + same - 3) != 0);
+        if (!keyed)
+            return 0;
+    }
+    const unsigned char x = pa[same], y = pb[same];
+    if (x < 0x80 && y < 0x80) {
+        const std::uint8_t wx = c.weight(x), wy = c.weight(y);
+        if (wx == 0 || wy == 0 || wx == wy)
+            return 0;
+        return wx < wy ? -1 : 1;
+    }
+    if (!han)
+        return 0;
+    // In the General order a Chinese character comes after every ASCII one
+    // that is not ignorable, and Chinese characters follow their code
+    // points, which order as their UTF-8 does.
+    const std::uint32_t cx = x >= 0x80 && same + 3 <= na ? hanAt(pa + same) : 0;
+    const std::uint32_t cy = y >= 0x80 && same + 3 <= nb ? hanAt(pb + same) : 0;
+    if (cx && cy)
+        return cx < cy ? -1 : 1;
+    if (cx && y < 0x80 && c.weight(y) != 0)
+        return 1;
+    if (cy && x < 0x80 && c.weight(x) != 0)
+        return -1;
+    return 0;
+}
+
+} // namespace
+
 int compareUtf8(const char* a, int na, const char* b, int nb, SortOrder order) noexcept
 {
     const Collation& c = collation(order);
@@ -222,6 +278,8 @@ int compareUtf8(const char* a, int na, const char* b, int nb, SortOrder order) n
     int same = sameBytes(pa, pb, na < nb ? na : nb);
     if (same == na && same == nb)
         return 0;
+    if (const int r = firstDifference(c, han, pa, na, pb, nb, same))
+        return r;
     // Equal leading characters weigh alike in both texts, so the comparison
     // may start after them, at a character's start, provided the character
     // before it has a key (it then joins nothing that follows it); the rest

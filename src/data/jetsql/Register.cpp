@@ -3,6 +3,7 @@
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/JetSql.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace sorvane::data::jetsql {
@@ -13,6 +14,10 @@ namespace {
 // nothing and never throws.
 int jetTextCollation(void* order, int na, const void* a, int nb, const void* b) noexcept
 {
+    // Sorts for GROUP BY compare equal texts most of the time: those need
+    // no text order.
+    if (na == nb && std::memcmp(a, b, std::size_t(na)) == 0)
+        return 0;
     return compareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb,
                        *static_cast<const SortOrder*>(order));
 }
