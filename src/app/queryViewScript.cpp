@@ -3,11 +3,26 @@
 
 #include "app/rules/PathText.h"
 #include "app/rules/ScriptFile.h"
+#include "data/core/DataError.h"
 #include "dialogs/Dialogs.h"
+#include "wire/JetHeader.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
+
+// Whether the file at path begins as an Access database does.
+bool isDatabaseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(qint64(sorvane::wire::kJetHeaderBytes));
+    return sorvane::wire::parseJetHeader(reinterpret_cast<const unsigned char*>(head.constData()),
+                                         std::size_t(head.size()))
+        .has_value();
+}
 
 const QString kSaveFilter = QStringLiteral("SQL脚本文件(*.sql)|*.sql|AllFiles(*.*)|*.*");
 const QString kSaveQuestion = QStringLiteral("是否保存当前文件的更改");
@@ -39,7 +54,15 @@ void TViewForm::SaveAs()
     Modified = false;
 }
 
-void TViewForm::WriteSqlFile(const QString& path) { sorvane::app::writeScriptFile(path, EditorText()); }
+void TViewForm::WriteSqlFile(const QString& path)
+{
+    // A database opened as a script (with "All Files") shows as text; saving
+    // it would replace the database with that text.
+    if (isDatabaseFile(path))
+        throw sorvane::data::DataError(
+            QStringLiteral("文件“%1”是 Access 数据库，不能用脚本覆盖它；文件未被修改").arg(path));
+    sorvane::app::writeScriptFile(path, EditorText());
+}
 
 void TViewForm::SqlEditChange() { Modified = true; }
 

@@ -152,6 +152,38 @@ TEST_F(ScriptWindow, WriteFailureKeepsNameAndFlags)
     }
 }
 
+// A database opened as a script shows its bytes as text; a save, also the
+// silent one of closing the main window, must never put a script in its place.
+TEST_F(ScriptWindow, ADatabaseOpenedAsAScriptIsNeverWrittenOver)
+{
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    ASSERT_TRUE(QFile::copy(sorvane::test::fixture("schema-edge.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = fileBytes(path);
+    auto w = window(path);
+    ASSERT_TRUE(w->HasFile);
+    type(*w, QStringLiteral("x"));
+    try {
+        w->Save();
+        ADD_FAILURE() << "no error";
+    } catch (const sorvane::data::DataError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("是 Access 数据库"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(path));
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(w->FileName, path);
+
+    // Any other file opened so is written as a script, as ever.
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    writeBytes(text, QByteArray("select 1"));
+    auto t = window(text);
+    type(*t, QStringLiteral(" + 1"));
+    t->Save();
+    EXPECT_EQ(fileBytes(text), sorvane::app::encodeScript(QStringLiteral("select 1 + 1")));
+    w->Modified = false;
+}
+
 TEST_F(ScriptWindow, ConstructionReadsAScriptByPath)
 {
     const QString text = QStringLiteral("select *\nfrom 表");
