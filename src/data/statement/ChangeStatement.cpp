@@ -95,6 +95,7 @@ private:
     wire::Value convert(const TableSchema& t, int column, const SqlValue& v);
     void putUpdate(TableWork& w, std::int64_t rowid, wire::Row row);
     void putDelete(TableWork& w, std::int64_t rowid);
+    void lookingUp(const TableSchema& t, const std::vector<int>& columns);
     void cascade();
     void checkRelationships();
     void checkAutoNumbers();
@@ -131,6 +132,7 @@ private:
         wire::Row before, after;
     };
     std::vector<Pending> pending_; // parent-side changes still to cascade
+    std::map<std::pair<QString, std::vector<int>>, int> lookups_;
 };
 
 const TableSchema& Change::table(const QString& written, bool changed)
@@ -587,6 +589,25 @@ void Change::planRelated()
     }
 }
 
+// The checks look rows up by key columns one key at a time; the copies have
+// no indexes, so each look-up reads the whole table. After a few look-ups of
+// the same columns the copy gets an index for them, inside the savepoint:
+// it goes when the savepoint is rolled back. Without it (a name taken) the
+// look-ups are only slower.
+void Change::lookingUp(const TableSchema& t, const std::vector<int>& columns)
+{
+    constexpr int kLookupsBeforeIndex = 16;
+    if (++lookups_[{t.name, columns}] != kLookupsBeforeIndex)
+        return;
+    QStringList names;
+    for (int c : columns)
+        names << q(t.columns[std::size_t(c)].name);
+    const QString create = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                               .arg(q(QStringLiteral("jet_change_key_%1").arg(lookups_.size())), q(sql(t)),
+                                    names.join(u','));
+    sqlite3_exec(db(), create.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
 // Carries the changes of parent rows over to the rows that refer to them:
 // cascades where the relationship says so, a refusal where it does not.
 void Change::cascade()
@@ -603,6 +624,7 @@ void Change::cascade()
             if (!p.deleted && r.sameKey(oldKey, r.parentKey(p.after)))
                 continue;
             const TableSchema& child = *ctx_.find(r.child);
+            lookingUp(child, r.childColumns);
             const std::vector<std::int64_t> refs = r.referring(db(), child, sql(child), oldKey);
             if (refs.empty())
                 continue;
@@ -653,6 +675,7 @@ void Change::checkRelationships()
             const wire::Row key = r.childKey(row);
             if (r.hasNull(key))
                 return;
+            lookingUp(*parent, r.parentColumns);
             if (!r.parentExists(db(), *parent, sql(*parent), key))
                 throw DataError(QStringLiteral("表“%1”中的记录需要表“%2”中有相关记录（关系“%3”），语句未执行")
                                     .arg(r.child, r.parent, r.name));
@@ -681,6 +704,7 @@ void Change::checkAutoNumbers()
             for (const auto& [id, row] : w.inserts) {
                 if (row[i].kind != wire::Kind::Int)
                     continue;
+                lookingUp(t, {int(i)});
                 sqlite3_bind_int64(st.get(), 1, row[i].i);
                 if (sqlite3_step(st.get()) != SQLITE_ROW)
                     sqlite::fail(db());
