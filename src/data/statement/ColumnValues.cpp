@@ -286,7 +286,9 @@ wire::Value toReal(const ColumnSchema& c, const SqlValue& v, const QString& tabl
         outOfRange(c, v, table);
     wire::Value out;
     if (c.jetType == int(JetType::Single)) {
-        if (std::fabs(*n) > double(FLT_MAX))
+        // Whatever rounds to a finite Single goes in: the largest one is
+        // shown as 3.4028235E38, a little more than itself.
+        if (std::fabs(*n) >= std::ldexp(1.0, 128) - std::ldexp(1.0, 103))
             outOfRange(c, v, table);
         out.kind = wire::Kind::Single;
         out.d = double(float(*n));

@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "cur -9223372036854775808"},
         Conversion{"currency past its range", column(JetType::Currency), text("922337203685477.5808"), "!超出"},
         Conversion{"single past its range", column(JetType::Single), real(1e39), "!超出"},
+        // The largest Single as it is shown, 3.4028235E38, is a little more
+        // than the Single itself and rounds to it; just past half a step it
+        // would round to infinity.
+        Conversion{"single at its largest as shown", column(JetType::Single), real(-3.4028235e38),
+                   "real -3.402823466e+38"},
+        Conversion{"single past its largest", column(JetType::Single), real(3.4028236e38), "!超出"},
         Conversion{"double from a date text", column(JetType::Double), text("1900-01-01 12:00:00"), "real 2.5"},
         Conversion{"date from ISO text", column(JetType::DateTime), text("2024-03-01 06:00:00"), "date 45352.25"},
         Conversion{"date from Jet's text", column(JetType::DateTime), text("3/1/2024"), "date 45352"},
