@@ -2,13 +2,11 @@
 
 #include "data/core/DataError.h"
 #include "data/core/NativePath.h"
+#include "data/process/ChildProcess.h"
 #include "data/readerclient/FileCheck.h"
 #include "data/readerclient/Messages.h"
 #include "data/readerclient/ReaderProcess.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <unistd.h>
 
@@ -108,16 +106,7 @@ MdbReader::MdbReader(QString path, QString password, ReaderLimits limits)
 
 MdbReader::~MdbReader() = default;
 
-QString MdbReader::readerExecutable()
-{
-    const QString name = QStringLiteral(SORVANE_READER_NAME);
-    const QString dir = qEnvironmentVariable("SORVANE_READER_DIR");
-    if (!dir.isEmpty())
-        return QDir(dir).filePath(name);
-    if (QCoreApplication::instance())
-        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    return QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()).filePath(name);
-}
+QString MdbReader::readerExecutable() { return process::helperExecutable(QStringLiteral(SORVANE_READER_NAME)); }
 
 CheckedFile& MdbReader::file()
 {
@@ -139,7 +128,7 @@ ReaderLimits MdbReader::limitsFor() const
     ReaderLimits l = limits_;
     if (l.cpuSeconds <= 0) {
         const std::int64_t mib = file_ ? file_->identity().size >> 20 : 0;
-        l.cpuSeconds = int(std::min<std::int64_t>(30 + mib / 4, 24 * 3600));
+        l.cpuSeconds = int(std::min<std::int64_t>(30 + mib / 4, std::int64_t(24) * 3600));
     }
     return l;
 }

@@ -3,6 +3,7 @@
 // descriptor decoded as records, its stdout and stderr kept up to a cap,
 // silence on the records bounded in time. The process is always killed (if
 // still running) and reaped.
+#include "data/process/ChildProcess.h"
 #include "data/readerclient/MdbReader.h"
 #include "wire/Wire.h"
 
@@ -47,12 +48,9 @@ public:
     std::int64_t longestSilenceMs() const { return longestSilenceMs_; }
 
 private:
-    void killAndReap();
-    int reap();
-
-    int pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    process::Child child_;
+    process::Fd out_;
+    process::Fd err_;
     ReaderLimits limits_;
     std::string stderr_;
     wire::ErrorCode errorCode_{};

@@ -1,9 +1,9 @@
 #include "data/writerclient/MdbWriter.h"
 
 #include "data/core/DataError.h"
+#include "data/process/ChildProcess.h"
 #include "jetfile/ChangeSetWire.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +13,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace sorvane::data {
 
@@ -27,24 +24,6 @@ namespace cw = jetfile::changewire;
 namespace {
 
 QString named(const QString& path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
-int high(int fd)
-{
-    const int h = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    ::close(fd);
-    return h;
-}
 
 bool sameFile(const QString& path, int fd)
 {
@@ -75,16 +54,7 @@ QString outcomeMessage(cw::ErrorCode code, const std::string& detail, const QStr
 
 } // namespace
 
-QString MdbWriter::writerExecutable()
-{
-    const QString name = QStringLiteral("sorvane-mdbwriter");
-    const QString dir = qEnvironmentVariable("SORVANE_READER_DIR");
-    if (!dir.isEmpty())
-        return QDir(dir).filePath(name);
-    if (QCoreApplication::instance())
-        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    return QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()).filePath(name);
-}
+QString MdbWriter::writerExecutable() { return process::helperExecutable(QStringLiteral("sorvane-mdbwriter")); }
 
 jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::ChangeSet& changes)
 {
@@ -97,9 +67,8 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     // The copy is made in the file's own folder, so the rename is atomic.
     const QFileInfo info(path);
     QByteArray tempName = QFile::encodeName(info.dir().filePath(QStringLiteral(".~%1.XXXXXX").arg(info.fileName())));
-    Fd temp;
-    temp.fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (temp.fd < 0) {
+    const process::Fd temp(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (!temp.valid()) {
         if (errno == ENOSPC || errno == EDQUOT)
             throw DataError(QStringLiteral("磁盘空间不足，无法写入文件 %1，文件未被修改").arg(named(path)));
         throw DataError(QStringLiteral("文件 %1 所在的文件夹不可写，文件未被修改").arg(named(path)));
@@ -107,69 +76,32 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     bool committed = false;
     auto cleanup = [&] {
         // Only our own copy is removed: the name must still be that file.
-        if (!committed && sameFile(QFile::decodeName(tempName), temp.fd))
+        if (!committed && sameFile(QFile::decodeName(tempName), temp.get()))
             ::unlink(tempName.constData());
     };
 
-    int inPipe[2], outPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+    process::Fd childIn, toChild, fromChild, childOut;
+    if (!process::openPipe(childIn, toChild) || !process::openPipe(fromChild, childOut)) {
         cleanup();
         throw DataError(QStringLiteral("无法启动写入程序：无法创建管道"));
     }
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
-        ::close(inPipe[0]);
-        ::close(inPipe[1]);
-        cleanup();
-        throw DataError(QStringLiteral("无法启动写入程序：无法创建管道"));
-    }
-    Fd toChild, fromChild, childIn, childOut, childDb, childTemp;
-    toChild.fd = inPipe[1];
-    fromChild.fd = outPipe[0];
-    childIn.fd = high(inPipe[0]);
-    childOut.fd = high(outPipe[1]);
-    childDb.fd = ::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 10);
-    childTemp.fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 10);
-
-    std::vector<std::string> args = {exe.toStdString(), std::to_string(limits_.memoryBytes),
-                                     QFile::encodeName(path).toStdString(), tempName.toStdString()};
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, childIn.fd, 0);
-    posix_spawn_file_actions_adddup2(&fa, childOut.fd, 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, childDb.fd, 3);
-    posix_spawn_file_actions_adddup2(&fa, childTemp.fd, 4);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&fa, 5);
-#endif
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const bool fdsOk = childIn.fd >= 0 && childOut.fd >= 0 && childDb.fd >= 0 && childTemp.fd >= 0;
-    const int rc = fdsOk ? posix_spawn(&pid, exe.constData(), &fa, &attr, argv.data(), environ) : EBADF;
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    childIn.reset();
-    childOut.reset();
-    childDb.reset();
-    childTemp.reset();
-    if (rc != 0) {
-        cleanup();
-        throw DataError(QStringLiteral("无法启动写入程序 %1").arg(named(writerExecutable())));
+    process::Child child;
+    {
+        const process::Fd in = process::highCopy(childIn.get());
+        const process::Fd out = process::highCopy(childOut.get());
+        childIn.reset();
+        childOut.reset();
+        const process::Fd db = process::highCopy(lock.fd());
+        const process::Fd copy = process::highCopy(temp.get());
+        std::vector<std::string> args = {exe.toStdString(), std::to_string(limits_.memoryBytes),
+                                         QFile::encodeName(path).toStdString(), tempName.toStdString()};
+        const int rc = process::spawnChild(
+            child, exe, std::move(args), process::environmentWithout({}),
+            {{0, in.get()}, {1, out.get()}, {2, process::ChildFd::kNull, O_WRONLY}, {3, db.get()}, {4, copy.get()}});
+        if (rc != 0) {
+            cleanup();
+            throw DataError(QStringLiteral("无法启动写入程序 %1").arg(named(writerExecutable())));
+        }
     }
 
     std::string request;
@@ -188,19 +120,19 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     auto deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
     ::signal(SIGPIPE, SIG_IGN);
     char chunk[1 << 16];
-    while (fromChild.fd >= 0) {
+    while (fromChild.valid()) {
         if (Clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
+            child.kill();
             killed = true;
             break;
         }
         pollfd fds[2];
         nfds_t n = 0;
         int outAt = -1, inAt = -1;
-        fds[n] = {fromChild.fd, POLLIN, 0};
+        fds[n] = {fromChild.get(), POLLIN, 0};
         outAt = int(n++);
-        if (toChild.fd >= 0) {
-            fds[n] = {toChild.fd, POLLOUT, 0};
+        if (toChild.valid()) {
+            fds[n] = {toChild.get(), POLLOUT, 0};
             inAt = int(n++);
         }
         const int waitMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count())
@@ -208,12 +140,12 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
         if (::poll(fds, n, waitMs) < 0) {
             if (errno == EINTR)
                 continue;
-            ::kill(pid, SIGKILL);
+            child.kill();
             killed = true;
             break;
         }
         if (inAt >= 0 && fds[inAt].revents) {
-            const ssize_t put = ::write(toChild.fd, request.data() + sent,
+            const ssize_t put = ::write(toChild.get(), request.data() + sent,
                                         std::min<std::size_t>(request.size() - sent, 1 << 20));
             if (put > 0) {
                 sent += std::size_t(put);
@@ -225,7 +157,7 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
                 toChild.reset();
         }
         if (fds[outAt].revents) {
-            const ssize_t got = ::read(fromChild.fd, chunk, sizeof chunk);
+            const ssize_t got = ::read(fromChild.get(), chunk, sizeof chunk);
             if (got > 0) {
                 answer.append(chunk, std::size_t(got));
                 deadline = Clock::now() + std::chrono::milliseconds(limits_.inactivityMs);
@@ -235,8 +167,7 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
         }
     }
     toChild.reset();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const int status = child.wait();
 
     jetfile::ChangeResult result;
     bool prepared = false, done = false;
@@ -264,7 +195,7 @@ jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::Ch
     }
     // The copy is in place exactly when the path names it now: a writer that
     // died after its rename still committed.
-    committed = prepared && sameFile(path, temp.fd);
+    committed = prepared && sameFile(path, temp.get());
     cleanup();
     if (committed)
         return result;
