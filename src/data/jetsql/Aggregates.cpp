@@ -1,19 +1,21 @@
-// Jet's aggregates where SQLite's differ. Sum and Avg stay exact on
-// currency: values with at most four decimals are added as whole
-// ten-thousandths in a 128-bit integer, so 200,000 prices add up to the cent
-// and beyond; other values fall back to compensated (Neumaier) summation.
+// Jet's aggregates where SQLite's differ. Sum and Avg of plain numbers stay
+// exact on values with at most four decimals, added as whole
+// ten-thousandths in a 128-bit integer; other values fall back to
+// compensated (Neumaier) summation. Sum and Avg of Currency and Decimal
+// (jet_sumc, jet_avgc, jet_sumd, jet_avgd) read the stored values and add
+// them exactly; their results are of the same type, an average rounded half
+// to even to what the type holds.
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/Values.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
 namespace sorvane::data::jetsql {
 
 namespace {
-
-__extension__ typedef __int128 Int128;
 
 // Kept on the heap: SQLite's aggregate context is only 8-byte aligned,
 // too little for the 128-bit integer.
@@ -27,25 +29,111 @@ struct SumState {
     sqlite3_int64 count;
 };
 
-SumState* sumState(sqlite3_context* ctx, bool create)
+template <typename State>
+State* heapState(sqlite3_context* ctx, bool create)
 {
     // The context holds only the pointer to the state.
-    auto** slot = static_cast<SumState**>(
-        sqlite3_aggregate_context(ctx, create ? sizeof(SumState*) : 0)); // NOLINT(bugprone-sizeof-expression)
+    auto** slot = static_cast<State**>(
+        sqlite3_aggregate_context(ctx, create ? sizeof(State*) : 0)); // NOLINT(bugprone-sizeof-expression)
     if (!slot)
         return nullptr;
     if (!*slot && create)
-        *slot = new SumState{};
+        *slot = new State{};
     return *slot;
 }
 
 // Hands the state to the final step, which frees it.
-std::unique_ptr<SumState> takeSumState(sqlite3_context* ctx)
+template <typename State>
+std::unique_ptr<State> takeState(sqlite3_context* ctx)
 {
-    auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, 0));
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, 0));
     if (!slot)
         return nullptr;
-    return std::unique_ptr<SumState>(std::exchange(*slot, nullptr));
+    return std::unique_ptr<State>(std::exchange(*slot, nullptr));
+}
+
+SumState* sumState(sqlite3_context* ctx, bool create) { return heapState<SumState>(ctx, create); }
+std::unique_ptr<SumState> takeSumState(sqlite3_context* ctx) { return takeState<SumState>(ctx); }
+
+// Sum and Avg of Currency (ten-thousandths) and Decimal (keys).
+struct ExactSum {
+    Int128 units = 0;
+    Decimal decimal;
+    sqlite3_int64 count = 0;
+};
+
+void currencySumStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    if (isNull(a[0]))
+        return;
+    if (sqlite3_value_type(a[0]) != SQLITE_INTEGER)
+        return resultError(ctx, typeMismatch("Sum"));
+    ExactSum* s = heapState<ExactSum>(ctx, true);
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    s->units += sqlite3_value_int64(a[0]);
+    ++s->count;
+}
+
+void currencySumFinal(sqlite3_context* ctx)
+{
+    const auto s = takeState<ExactSum>(ctx);
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    if (s->units > std::numeric_limits<std::int64_t>::max() || s->units < std::numeric_limits<std::int64_t>::min())
+        return resultError(ctx, overflow("Sum"));
+    resultCurrency(ctx, static_cast<std::int64_t>(s->units));
+}
+
+void currencyAvgFinal(sqlite3_context* ctx)
+{
+    const auto s = takeState<ExactSum>(ctx);
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    // The mean of values of one range is in that range; half to even.
+    Int128 q = s->units / s->count;
+    const Int128 r = s->units % s->count;
+    const Int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > s->count || (twice == s->count && (q % 2 != 0)))
+        q += s->units < 0 ? -1 : 1;
+    resultCurrency(ctx, static_cast<std::int64_t>(q));
+}
+
+void decimalSumStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    if (isNull(a[0]))
+        return;
+    if (sqlite3_value_type(a[0]) != SQLITE_BLOB)
+        return resultError(ctx, typeMismatch("Sum"));
+    ExactSum* s = heapState<ExactSum>(ctx, true);
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    const auto v = decimalOfKey(
+        std::string_view(static_cast<const char*>(sqlite3_value_blob(a[0])), std::size_t(sqlite3_value_bytes(a[0]))));
+    const auto sum = v ? addDecimals(s->decimal, *v) : std::nullopt;
+    if (!sum)
+        return resultError(ctx, overflow("Sum"));
+    s->decimal = *sum;
+    ++s->count;
+}
+
+void decimalSumFinal(sqlite3_context* ctx)
+{
+    const auto s = takeState<ExactSum>(ctx);
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    resultDecimal(ctx, s->decimal);
+}
+
+void decimalAvgFinal(sqlite3_context* ctx)
+{
+    const auto s = takeState<ExactSum>(ctx);
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    const auto mean = divideDecimals(s->decimal, Decimal::ofInteger(s->count));
+    if (!mean)
+        return resultError(ctx, overflow("Avg"));
+    resultDecimal(ctx, *mean);
 }
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -201,6 +289,10 @@ void registerAggregates(sqlite3* db)
 {
     addAggregate(db, "jet_sum", sumStep, sumFinal);
     addAggregate(db, "jet_avg", sumStep, avgFinal);
+    addAggregate(db, "jet_sumc", currencySumStep, currencySumFinal);
+    addAggregate(db, "jet_avgc", currencySumStep, currencyAvgFinal);
+    addAggregate(db, "jet_sumd", decimalSumStep, decimalSumFinal);
+    addAggregate(db, "jet_avgd", decimalSumStep, decimalAvgFinal);
     addAggregate(db, "jet_stdev", varStep, varFinal<true, true>);
     addAggregate(db, "jet_stdevp", varStep, varFinal<false, true>);
     addAggregate(db, "jet_var", varStep, varFinal<true, false>);

@@ -77,6 +77,8 @@ double val(const QString& raw)
 
 void valFn(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    if (exactType(a[0]) != Exact::None) // Val gives a Double
+        return resultNumber(ctx, number(a[0]).value_or(0.0));
     switch (sqlite3_value_type(a[0])) {
     case SQLITE_NULL: return resultError(ctx, invalidNull("Val"));
     case SQLITE_INTEGER:
@@ -93,8 +95,9 @@ void str(sqlite3_context* ctx, int, sqlite3_value** a)
     if (!d)
         return resultError(ctx, typeMismatch("Str"));
     // Str leaves a blank where the sign of a positive number would be.
-    QString s = sqlite3_value_type(a[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(a[0]))
-                                                           : numberText(*d);
+    QString s = exactType(a[0]) != Exact::None       ? valueText(a[0])
+        : sqlite3_value_type(a[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(a[0]))
+                                                     : numberText(*d);
     resultText(ctx, *d >= 0 ? u' ' + s : s);
 }
 
@@ -154,10 +157,36 @@ void cdbl(sqlite3_context* ctx, int, sqlite3_value** a)
         sqlite3_result_double(ctx, *d);
 }
 
+// The exact value a conversion to Currency or Decimal starts from: an exact
+// argument as it is, number text to its last digit; nullopt for the others
+// (which convert from their double).
+std::optional<Decimal> exactSource(sqlite3_value* v)
+{
+    if (auto d = exactValue(v))
+        return d;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return Decimal::ofInteger(sqlite3_value_int64(v));
+    if (sqlite3_value_type(v) == SQLITE_TEXT)
+        return parseDecimal(text(v).trimmed().toStdString());
+    return std::nullopt;
+}
+
+// CDec: a double by its 15 significant digits, as Jet converts one.
 void cdec(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    if (const auto d = convertible(ctx, a[0], "CDec"))
-        sqlite3_result_double(ctx, *d);
+    if (isNull(a[0]))
+        return resultError(ctx, invalidNull("CDec"));
+    if (const auto d = exactSource(a[0]))
+        return resultDecimal(ctx, *d);
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && isNumericText(text(a[0]))) // beyond Decimal's range
+        return resultError(ctx, overflow("CDec"));
+    const auto d = convertible(ctx, a[0], "CDec");
+    if (!d)
+        return;
+    const auto r = decimalOfDouble(*d);
+    if (!r)
+        return resultError(ctx, overflow("CDec"));
+    resultDecimal(ctx, *r);
 }
 
 void csng(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -172,28 +201,29 @@ void csng(sqlite3_context* ctx, int, sqlite3_value** a)
     sqlite3_result_double(ctx, parseCNumber(digits).value_or(*d));
 }
 
+// CCur: a double from its exact binary value, rounded half to even to four
+// decimals (9.21374999999999 is 9.2137); exact values and number text to
+// their last digit.
 void ccur(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    const auto d = convertible(ctx, a[0], "CCur");
-    if (!d)
-        return;
-    const auto c = toCurrency(*d);
+    if (isNull(a[0]))
+        return resultError(ctx, invalidNull("CCur"));
+    if (exactType(a[0]) == Exact::Currency)
+        return resultCurrency(ctx, sqlite3_value_int64(a[0]));
+    std::optional<std::int64_t> c;
+    if (const auto d = exactSource(a[0])) {
+        c = currencyOfDecimal(*d);
+    } else if (sqlite3_value_type(a[0]) == SQLITE_TEXT && isNumericText(text(a[0]))) {
+        c = std::nullopt; // number text beyond Decimal's range
+    } else {
+        const auto d = convertible(ctx, a[0], "CCur");
+        if (!d)
+            return;
+        c = currencyOfDouble(*d);
+    }
     if (!c)
         return resultError(ctx, overflow("CCur"));
-    sqlite3_result_double(ctx, *c);
-}
-
-// jet_cur(x): the Currency that Jet's arithmetic on Currency gives; Null,
-// text and dates pass as they are.
-void cur(sqlite3_context* ctx, int, sqlite3_value** a)
-{
-    const int type = sqlite3_value_type(a[0]);
-    if (type == SQLITE_INTEGER || (type != SQLITE_FLOAT))
-        return sqlite3_result_value(ctx, a[0]);
-    const auto c = toCurrency(sqlite3_value_double(a[0]));
-    if (!c)
-        return resultError(ctx, overflow("Currency"));
-    sqlite3_result_double(ctx, *c);
+    resultCurrency(ctx, *c);
 }
 
 void cdate(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -224,6 +254,8 @@ void cbool(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void isnumeric(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    if (exactType(a[0]) != Exact::None)
+        return resultBool(ctx, true);
     switch (sqlite3_value_type(a[0])) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: return resultBool(ctx, true);
@@ -252,7 +284,6 @@ void registerConversions(sqlite3* db)
     addScalar(db, "jet_ccur", 1, ccur);
     addScalar(db, "jet_cdec", 1, cdec);
     addScalar(db, "jet_cdate", 1, cdate);
-    addScalar(db, "jet_cur", 1, cur);
     addScalar(db, "jet_cbool", 1, cbool);
     addScalar(db, "jet_isnumeric", 1, isnumeric);
     addScalar(db, "jet_isdate", 1, isdate);

@@ -35,25 +35,72 @@ QString grouped(const QString& digits)
     return out;
 }
 
-// |value| rounded to `decimals` places: integer digits and fraction digits.
-void splitNumber(double value, int decimals, QString& whole, QString& fraction)
-{
-    const double r = std::fabs(roundDecimal(value, decimals, false));
-    const QString s = QString::fromStdString(cNumber(r, std::chars_format::fixed, decimals));
-    const qsizetype dot = s.indexOf(u'.');
-    whole = dot < 0 ? s : s.left(dot);
-    fraction = dot < 0 ? QString() : s.mid(dot + 1);
-}
+// The number Format shows: a double by its 15 significant digits, or a
+// Currency or Decimal value with every digit.
+class Shown {
+public:
+    explicit Shown(double d) : d_(d) {}
+    explicit Shown(const Decimal& x) : exact_(x) {}
 
-QString fixed(double v, int decimals, bool group)
+    bool negative() const { return exact_ ? exact_->negative && !exact_->isZero() : d_ < 0; }
+    bool isZero() const { return exact_ ? exact_->isZero() : d_ == 0; }
+    Shown magnitude() const
+    {
+        if (!exact_)
+            return Shown(std::fabs(d_));
+        Decimal m = *exact_;
+        m.negative = false;
+        return Shown(m);
+    }
+    // Times 10^3 or 10^-3 (a scaling comma), 10^2 (a percent sign).
+    void divideByThousand()
+    {
+        if (!exact_)
+            d_ /= 1000;
+        else if (const auto r = divideDecimals(*exact_, Decimal::ofInteger(1000)))
+            exact_ = *r;
+    }
+    void timesHundred()
+    {
+        if (!exact_)
+            d_ *= 100;
+        else if (const auto r = multiplyDecimals(*exact_, Decimal::ofInteger(100)))
+            exact_ = *r;
+    }
+    // |value| rounded half away from zero to `decimals` places: integer
+    // digits and fraction digits.
+    void split(int decimals, QString& whole, QString& fraction) const
+    {
+        QString s;
+        if (exact_) {
+            Decimal m = *exact_;
+            m.negative = false;
+            s = QString::fromStdString(fixedDecimalText(m, decimals, Rounding::HalfAway));
+        } else {
+            const double r = std::fabs(roundDecimal(d_, decimals, false));
+            s = QString::fromStdString(cNumber(r, std::chars_format::fixed, decimals));
+        }
+        const qsizetype dot = s.indexOf(u'.');
+        whole = dot < 0 ? s : s.left(dot);
+        fraction = dot < 0 ? QString() : s.mid(dot + 1);
+    }
+    QString general() const { return exact_ ? QString::fromStdString(decimalText(*exact_)) : numberText(d_); }
+    double toDouble() const { return exact_ ? decimalToDouble(*exact_) : d_; }
+
+private:
+    double d_ = 0;
+    std::optional<Decimal> exact_;
+};
+
+QString fixed(const Shown& v, int decimals, bool group)
 {
     QString whole, fraction;
-    splitNumber(v, decimals, whole, fraction);
+    v.split(decimals, whole, fraction);
     QString s = group ? grouped(whole) : whole;
     if (decimals > 0)
         s += u'.' + fraction;
-    const bool negative = v < 0 && (whole.toLongLong() != 0 || fraction.toLongLong() != 0);
-    return negative ? u'-' + s : s;
+    const bool zero = whole.count(u'0') == whole.size() && fraction.count(u'0') == fraction.size();
+    return v.negative() && !zero ? u'-' + s : s;
 }
 
 QString generalDate(const CivilDateTime& t)
@@ -180,7 +227,7 @@ QString customDate(const CivilDateTime& t, const QString& f)
 
 // One section of a custom number format: 0 (digit), # (digit if any),
 // . (decimal point), , (thousands), % (times 100), literals around.
-QString customNumber(double v, const QString& f, bool withSign)
+QString customNumber(Shown v, const QString& f, bool withSign)
 {
     QString prefix, suffix;
     int intZeros = 0, decZeros = 0, decMax = 0;
@@ -241,13 +288,13 @@ QString customNumber(double v, const QString& f, bool withSign)
     }
     scaling += commas;
     for (int k = 0; k < scaling; ++k)
-        v /= 1000;
+        v.divideByThousand();
     if (percent)
-        v *= 100;
+        v.timesHundred();
     if (!seenDigit)
         return prefix + suffix;
     QString whole, fraction;
-    splitNumber(v, decMax, whole, fraction);
+    v.split(decMax, whole, fraction);
     while (fraction.size() > decZeros && fraction.endsWith(u'0'))
         fraction.chop(1);
     if (whole == u"0" && intZeros == 0)
@@ -259,7 +306,7 @@ QString customNumber(double v, const QString& f, bool withSign)
         number += u'.' + fraction;
     if (number.endsWith(u'.') && decMax > 0)
         number.chop(1);
-    const bool negative = withSign && v < 0 && (whole.toLongLong() != 0 || !fraction.isEmpty());
+    const bool negative = withSign && v.negative() && (whole.count(u'0') != whole.size() || !fraction.isEmpty());
     return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
 }
 
@@ -456,36 +503,41 @@ void format(sqlite3_context* ctx, int argc, sqlite3_value** a)
     const auto v = number(a[0]);
     if (!v || (isText && !numericText))
         return resultText(ctx, valueText(a[0])); // text that is no number stays as it is
-    const double d = *v;
+    const auto exact = exactValue(a[0]);
+    const Shown d = exact ? Shown(*exact) : Shown(*v);
     if (named == u"general number")
-        return resultText(ctx, numberText(d));
+        return resultText(ctx, d.general());
     if (named == u"currency") {
-        const QString s = fixed(std::fabs(d), 2, true);
-        return resultText(ctx, (d < 0 && s != u"0.00" ? QStringLiteral("-¥") : QStringLiteral("¥")) + s);
+        const QString s = fixed(d.magnitude(), 2, true);
+        return resultText(ctx, (d.negative() && s != u"0.00" ? QStringLiteral("-¥") : QStringLiteral("¥")) + s);
     }
     if (named == u"fixed")
         return resultText(ctx, fixed(d, 2, false));
     if (named == u"standard")
         return resultText(ctx, fixed(d, 2, true));
-    if (named == u"percent")
-        return resultText(ctx, fixed(d * 100, 2, false) + u'%');
+    if (named == u"percent") {
+        Shown p = d;
+        p.timesHundred();
+        return resultText(ctx, fixed(p, 2, false) + u'%');
+    }
     if (named == u"scientific") {
-        return resultText(ctx, QString::fromStdString(cNumber(d, std::chars_format::scientific, 2)).toUpper());
+        return resultText(ctx,
+                          QString::fromStdString(cNumber(d.toDouble(), std::chars_format::scientific, 2)).toUpper());
     }
     if (named == u"yes/no")
-        return resultText(ctx, d != 0 ? QStringLiteral("是") : QStringLiteral("否"));
+        return resultText(ctx, !d.isZero() ? QStringLiteral("是") : QStringLiteral("否"));
     if (named == u"true/false")
-        return resultText(ctx, d != 0 ? QStringLiteral("True") : QStringLiteral("False"));
+        return resultText(ctx, !d.isZero() ? QStringLiteral("True") : QStringLiteral("False"));
     if (named == u"on/off")
-        return resultText(ctx, d != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+        return resultText(ctx, !d.isZero() ? QStringLiteral("On") : QStringLiteral("Off"));
     if (isDateFormat(f)) {
         if (const auto t = dateValue(a[0]))
             return resultText(ctx, customDate(*t, f));
     }
     const QStringList parts = sections(f);
-    if (d < 0 && parts.size() >= 2 && !parts[1].isEmpty())
-        return resultText(ctx, customNumber(std::fabs(d), parts[1], false));
-    if (d == 0 && parts.size() >= 3 && !parts[2].isEmpty())
+    if (d.negative() && parts.size() >= 2 && !parts[1].isEmpty())
+        return resultText(ctx, customNumber(d.magnitude(), parts[1], false));
+    if (d.isZero() && parts.size() >= 3 && !parts[2].isEmpty())
         return resultText(ctx, customNumber(d, parts[2], false));
     resultText(ctx, customNumber(d, parts[0], true));
 }

@@ -14,5 +14,6 @@ void registerFormat(sqlite3* db);
 void registerAggregates(sqlite3* db);
 void registerPrograms(sqlite3* db);
 void registerMoreFunctions(sqlite3* db);
+void registerExactFunctions(sqlite3* db);
 
 } // namespace sorvane::data::jetsql

@@ -5,8 +5,17 @@
 // registerFunctions() gives a connection what that SQL calls: the Jet
 // functions and aggregates, the JETTEXT collation and Jet's LIKE.
 //
-// Files are read-only in this build: translate() accepts SELECT statements
-// only and refuses everything else with a message saying nothing is written.
+// translate() accepts SELECT statements only and refuses everything else
+// (the data layer runs statements that change a file itself).
+//
+// Exact numbers: in the SQLite copy a Currency value is its count of
+// ten-thousandths (INTEGER) and a Decimal the order-preserving key of
+// data/core/ExactNumber.h (BLOB). Every expression of a translation has a
+// number type, Plain, Currency or Decimal: the translator scales literals
+// where an exact value is compared with them, calls Jet's exact arithmetic
+// where one takes part, and hands exact values to functions tagged with
+// their type (sqlite3_value_subtype, see Values.h). A result column's type
+// says how to read its values.
 #include "data/core/TextOrder.h"
 
 #include <QString>
@@ -20,16 +29,27 @@ struct sqlite3_value;
 
 namespace sorvane::data::jetsql {
 
+// How a value is held in SQLite: Plain (SQLite's own integers, doubles,
+// texts, blobs), Currency (ten-thousandths) or Decimal (a key).
+enum class NumberType : unsigned char { Plain, Currency, Decimal };
+
+struct ColumnType {
+    QString name;
+    NumberType type = NumberType::Plain;
+};
+
 struct Translation {
     QString sql;        // for SQLite
     QStringList tables; // canonical names of the catalogue objects read, each once, in order of first mention
-    // Result columns (by name) that are Currency in Jet though SQLite
-    // computes them: Currency arithmetic, CCur, aggregates of Currency.
-    QStringList currencyColumns;
+    // Every result column with its type, in order; empty when the
+    // translator cannot tell them all (a * over an object whose columns it
+    // was not told).
+    std::vector<ColumnType> columns;
     // A crosstab query (TRANSFORM ... PIVOT) without an In list needs its
     // pivot values first: run this (one column, the distinct values in
-    // ascending order), then translate again with them.
+    // ascending order, of type pivotType), then translate again with them.
     QString pivotValuesSql;
+    NumberType pivotType = NumberType::Plain;
 };
 
 // One value of a crosstab's pivot column: it names a column of the result.
@@ -48,9 +68,9 @@ struct PivotValue {
 struct TableRef {
     QString name;
     QString sqlName;
-    // Its Currency columns: arithmetic on them is Currency too, rounded to
-    // four decimals as Jet rounds it.
-    QStringList currencyColumns = {};
+    // Its columns in order, with their types; empty when not known (every
+    // column is then taken as Plain).
+    std::vector<ColumnType> columns = {};
 };
 
 // The object for a name as the statement writes it, matched
@@ -64,7 +84,7 @@ Translation translate(const QString& jetSql, const TableLookup& lookup,
                       const std::vector<PivotValue>* pivotValues = nullptr);
 
 // The pivot value of one row of pivotValuesSql.
-PivotValue pivotValueOf(sqlite3_value* value);
+PivotValue pivotValueOf(sqlite3_value* value, NumberType type = NumberType::Plain);
 
 // Jet functions, aggregates, the JETTEXT collation and LIKE. Also turns off
 // extension loading on the connection.

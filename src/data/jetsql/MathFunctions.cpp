@@ -1,4 +1,5 @@
 // Abs, Int, Fix, Round (half to even, as Jet), Sgn, Sqr, Exp, Log, Rnd.
+// Abs, Int, Fix and Round of Currency and Decimal stay exact, of that type.
 #include "data/jetsql/Functions.h"
 #include "data/jetsql/Values.h"
 
@@ -24,8 +25,33 @@ std::optional<double> arg(sqlite3_context* ctx, sqlite3_value* v, const char* f)
 
 bool isInteger(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_INTEGER; }
 
+// An exact value rounded as told to `decimals` places, of its own type.
+void exactRounded(sqlite3_context* ctx, sqlite3_value* v, int decimals, Rounding rounding, const char* f)
+{
+    if (exactType(v) == Exact::Currency) {
+        const auto r = currencyRounded(sqlite3_value_int64(v), decimals, rounding);
+        if (!r)
+            return resultError(ctx, overflow(f));
+        return resultCurrency(ctx, *r);
+    }
+    const auto r = roundedDecimal(exactValue(v).value_or(Decimal{}), decimals, rounding);
+    if (!r)
+        return resultError(ctx, overflow(f));
+    resultDecimal(ctx, *r);
+}
+
 void abs(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    if (exactType(a[0]) == Exact::Currency) {
+        if (sqlite3_value_int64(a[0]) == INT64_MIN)
+            return resultError(ctx, overflow("Abs"));
+        return resultCurrency(ctx, std::llabs(sqlite3_value_int64(a[0])));
+    }
+    if (exactType(a[0]) == Exact::Decimal) {
+        Decimal d = exactValue(a[0]).value_or(Decimal{});
+        d.negative = false;
+        return resultDecimal(ctx, d);
+    }
     if (isInteger(a[0]) && sqlite3_value_int64(a[0]) != INT64_MIN)
         return sqlite3_result_int64(ctx, std::llabs(sqlite3_value_int64(a[0])));
     if (const auto d = arg(ctx, a[0], "Abs"))
@@ -35,6 +61,8 @@ void abs(sqlite3_context* ctx, int, sqlite3_value** a)
 template <bool Floor>
 void whole(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    if (exactType(a[0]) != Exact::None)
+        return exactRounded(ctx, a[0], 0, Floor ? Rounding::Floor : Rounding::Truncate, Floor ? "Int" : "Fix");
     if (isInteger(a[0]))
         return sqlite3_result_value(ctx, a[0]);
     // A date stays a date: the day at midnight, equal to its date literal.
@@ -61,6 +89,8 @@ void round(sqlite3_context* ctx, int argc, sqlite3_value** a)
         if (places < 0 || places > 15)
             return resultError(ctx, invalidArgument("Round"));
     }
+    if (exactType(a[0]) != Exact::None)
+        return exactRounded(ctx, a[0], static_cast<int>(places), Rounding::HalfEven, "Round");
     if (isInteger(a[0]))
         return sqlite3_result_value(ctx, a[0]);
     const auto d = arg(ctx, a[0], "Round");

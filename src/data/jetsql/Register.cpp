@@ -55,6 +55,7 @@ void registerFunctions(sqlite3* db, SortOrder order)
     registerAggregates(db);
     registerPrograms(db);
     registerMoreFunctions(db);
+    registerExactFunctions(db);
 }
 
 } // namespace sorvane::data::jetsql

@@ -11,7 +11,20 @@
 // Any/All) stay in SQLite's own form where they are tested (WHERE, ON,
 // HAVING, IIf), so that SQLite can use indexes; where one is a value it
 // becomes Jet's -1 for True.
+//
+// Exact numbers (see JetSql.h): each expression knows whether its value is
+// Plain, Currency (ten-thousandths) or Decimal (a key). A column's type comes
+// from the object it belongs to, found through the statement's scopes: the
+// FROM clause of each SELECT is read before its select list, so that the
+// names it brings are known there. Two values of one exact type compare as
+// they are (an index on either side still serves); a number literal
+// compared with one is scaled here; any other comparison converts the plain
+// side with jet_bound, whose result SQLite compares exactly. Arithmetic with
+// an exact operand is jet_arith, and an exact value passed to a function is
+// tagged with its type (jet_tag) unless it comes straight from a function
+// that tags its results.
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
 #include "data/core/NumberText.h"
 #include "data/core/Refusals.h"
@@ -24,6 +37,7 @@
 
 #include <QSet>
 
+#include <memory>
 #include <utility>
 
 namespace sorvane::data::jetsql {
@@ -67,10 +81,13 @@ struct Expr {
     QStringList leaves;
     int depth = 0;     // roughly the parser stack that sql takes
     int leafDepth = 0; // the same for its deepest leaf
-    // A Currency value in Jet: a Currency column, CCur, or arithmetic and
-    // aggregates over one. SQLite holds it as a double; jet_cur rounds what
-    // + - * make of it to four decimals, as Jet's Currency arithmetic does.
-    bool currency = false;
+    // How SQLite holds the value (see JetSql.h); `tagged`: the SQL is a
+    // call that marks its exact result with its type, so that it can be an
+    // argument of a Jet function as it is.
+    NumberType num = NumberType::Plain;
+    bool tagged = false;
+    QString number;              // a number literal's text, its sign included
+    bool null = false;           // the literal Null
     std::vector<ColumnUse> free; // columns used outside any aggregate
     bool aggregate = false;      // holds an aggregate
 };
@@ -222,7 +239,7 @@ Expr offload(const Expr& e)
     out.tmpl += u')';
     out.free = e.free;
     out.aggregate = e.aggregate;
-    out.currency = e.currency;
+    out.num = e.num; // the program's value comes back without its tag
     out.leafDepth = e.leafDepth;
     out.depth = kCallDepth + e.leafDepth;
     return out;
@@ -256,7 +273,177 @@ Expr literal(const QString& sql)
     return e;
 }
 
+// ---------------------------------------------------------------- exact numbers
+
+using NT = NumberType;
+
+bool isExact(const Expr& e) { return e.num != NT::Plain; }
+char typeCode(NT t) { return t == NT::Currency ? 'C' : t == NT::Decimal ? 'D' : 'P'; }
+// The wider of two exact types: Decimal holds every Currency value.
+NT wider(NT a, NT b)
+{
+    return (a == NT::Decimal || b == NT::Decimal)  ? NT::Decimal
+        : (a == NT::Currency || b == NT::Currency) ? NT::Currency
+                                                   : NT::Plain;
+}
+
+Expr typed(Expr e, NT type, bool tagged)
+{
+    e.num = type;
+    e.tagged = tagged && type != NT::Plain;
+    return e;
+}
+
+// f('code', e): a Jet function of one value with a code of its own.
+Expr codeCall(const char* f, const QString& code, const Expr& e)
+{
+    return Build(kCallDepth)
+        .text(QString::fromLatin1(f) + QStringLiteral("('") + code + QStringLiteral("', "))
+        .val(e)
+        .text(u")")
+        .done();
+}
+
+// An expression as an argument of a Jet function: an exact value carries
+// its type to the function.
+Expr argument(const Expr& e)
+{
+    if (!isExact(e) || e.tagged)
+        return e;
+    return typed(codeCall("jet_tag", QString(QChar::fromLatin1(typeCode(e.num))), e), e.num, true);
+}
+
+// The value as a plain number (a double), where exact and other values
+// meet in one column.
+Expr plainValue(const Expr& e)
+{
+    if (!isExact(e))
+        return e;
+    return codeCall("jet_plain", QString(QChar::fromLatin1(typeCode(e.num))), e);
+}
+
+// The value in another exact type, for comparing or joining with it: e
+// (Plain, Currency or Decimal) as `to`; mode 'e' gives the value itself
+// when it is one of that type and else one that equals none, 'f' and 'c'
+// the greatest below or least above it (Currency only).
+Expr bound(const Expr& e, char mode, NT to)
+{
+    const QString code = QString(QChar::fromLatin1(mode)) + QChar::fromLatin1(typeCode(to))
+        + QChar::fromLatin1(typeCode(e.num));
+    return typed(codeCall("jet_bound", code, e), to, false);
+}
+
+bool isIntegerLiteral(const Expr& e)
+{
+    if (e.number.isEmpty())
+        return false;
+    for (QChar c : e.number)
+        if (!c.isDigit() && c != u'-' && c != u'+')
+            return false;
+    return true;
+}
+
+QString hexBlob(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString s = QStringLiteral("X'");
+    for (unsigned char b : bytes) {
+        s += QChar::fromLatin1(digits[b >> 4]);
+        s += QChar::fromLatin1(digits[b & 15]);
+    }
+    return s + u'\'';
+}
+
+// A number literal × 10^scale, rounded as told; beyond a 64-bit integer
+// `outside` is -1 or 1. False when the literal's text is no number.
+bool scaledLiteral(const QString& number, Rounding rounding, std::int64_t& value, int& outside, bool& exact)
+{
+    const auto key = numberTextKey(number.toStdString());
+    if (!key)
+        return false;
+    outside = 0;
+    // The literal's exact value with four more decimals, from its digits.
+    const auto d = parseDecimal(number.toStdString());
+    if (!d) { // beyond Decimal's range: beyond Currency's too
+        outside = number.trimmed().startsWith(u'-') ? -1 : 1;
+        exact = false;
+        return true;
+    }
+    const auto floorValue = roundedDecimal(*d, 4, Rounding::Floor);
+    const auto r = roundedDecimal(*d, 4, rounding);
+    exact = floorValue && compareDecimals(*floorValue, *d) == 0;
+    const auto units = r ? currencyOfDecimal(*r) : std::nullopt;
+    if (!units) {
+        outside = d->negative ? -1 : 1;
+        return true;
+    }
+    value = *units;
+    return true;
+}
+
+// A literal of the exact type `to` with the literal's value; nullopt when it
+// has none there (a fraction of a ten-thousandth, beyond the range).
+std::optional<Expr> exactLiteral(const Expr& lit, NT to)
+{
+    if (lit.null)
+        return lit;
+    if (lit.number.isEmpty())
+        return std::nullopt;
+    if (to == NT::Decimal) {
+        const auto d = parseDecimal(lit.number.toStdString());
+        if (!d)
+            return std::nullopt;
+        return typed(literal(hexBlob(decimalKey(*d))), NT::Decimal, false);
+    }
+    std::int64_t v = 0;
+    int outside = 0;
+    bool exact = false;
+    if (!scaledLiteral(lit.number, Rounding::HalfEven, v, outside, exact) || outside || !exact)
+        return std::nullopt;
+    return typed(literal(QString::number(v)), NT::Currency, false);
+}
+
+// The type several values that meet in one column (IIf's branches, Nz,
+// a union's members) are given: one exact type when every value has it
+// (Null and whole-number literals taken along), else Plain.
+NT commonType(const std::vector<const Expr*>& values)
+{
+    NT t = NT::Plain;
+    bool any = false;
+    for (const Expr* e : values) {
+        if (e->null || (!isExact(*e) && isIntegerLiteral(*e)))
+            continue;
+        if (!isExact(*e))
+            return NT::Plain;
+        t = any ? wider(t, e->num) : e->num;
+        any = true;
+    }
+    if (!any)
+        return NT::Plain;
+    for (const Expr* e : values)
+        if (!isExact(*e) && !e->null && !exactLiteral(*e, t))
+            return NT::Plain;
+    return t;
+}
+
+// A value in the common type `to`.
+Expr converted(const Expr& e, NT to)
+{
+    if (e.num == to || e.null)
+        return e;
+    if (to == NT::Plain)
+        return plainValue(e);
+    if (!isExact(e))
+        return exactLiteral(e, to).value_or(e);
+    return bound(e, 'e', to); // Currency into Decimal
+}
+
 enum class Context { Top, Derived, Expression };
+
+namespace {
+// l op r for one operator code of a chain (see kBinary below).
+Expr binary(const Expr& l, char code, const Expr& r);
+} // namespace
 
 // A word token that is one of these words.
 template <std::size_t N>
@@ -299,6 +486,32 @@ DataError readOnlyError(const QString& what)
     return DataError(QStringLiteral("此版本以只读方式打开数据库，不会写入更改：%1 语句未执行。").arg(what));
 }
 
+// What a FROM clause brings into a SELECT: each table, saved query or
+// derived table under the name the statement reaches it by, with its
+// columns when known. Scopes nest: a subquery sees the outer query's names.
+struct Source {
+    QString qualifier; // its alias, else its canonical name
+    std::vector<ColumnType> columns;
+    bool known = false; // columns is all of them
+};
+
+struct Scope {
+    std::vector<Source> sources;
+    std::vector<ColumnType> items; // the select list's names, for WHERE, ORDER BY and HAVING
+    const Scope* outer = nullptr;
+};
+
+// The columns a query gives, with their types.
+struct Columns {
+    std::vector<ColumnType> list;
+    bool known = true;
+};
+
+struct QueryOut {
+    QString sql;
+    Columns columns;
+};
+
 struct Core {
     QString distinct;
     QString topCount; // empty: no TOP
@@ -309,6 +522,13 @@ struct Core {
     QString body;           // FROM ... WHERE ... GROUP BY ... HAVING ...
     qsizetype groupAt = -1; // where GROUP BY begins in body (-1: none)
     QString orderBy;        // without the keywords
+    QString rankOrder;      // the same for a window's ORDER BY: a column's place as its expression
+    // Per item of the select list: its value (empty sql for a star) and the
+    // name it gives its column.
+    std::vector<Expr> values;
+    QStringList names;
+    Columns columns; // the columns it gives, stars expanded
+    std::shared_ptr<Scope> scope;
 };
 
 class Parser {
@@ -360,16 +580,17 @@ private:
     DataError syntaxError(const QString& expected = {}) const;
     QString textOf(const Token& from, const Token& to) const { return src_.mid(from.pos, to.end - from.pos); }
 
-    QString query(Context ctx);
+    QueryOut query(Context ctx);
     Core core(Context ctx);
     QString emitCore(const Core& c, Context ctx);
-    QString selectItem(Context ctx, int& exprNo, bool& star, QString& bare, std::vector<Expr>& items,
-                       QStringList& names);
+    QString selectItem(Context ctx, int& exprNo, bool& star, QString& bare, Core& c);
     QString fromList();
     QString joinedTable();
     QString tablePrimary();
-    QString alias();
-    QString orderList(std::vector<std::pair<Expr, QString>>* items = nullptr);
+    QString alias(QString* name = nullptr);
+    std::optional<size_t> fromAhead() const;
+    NT columnType(const QString& qualifier, const QString& column) const;
+    QString orderList(std::vector<std::pair<Expr, QString>>* items = nullptr, QStringList* directions = nullptr);
     void checkGrouping(const Core& c, const std::vector<Expr>& items, const QStringList& names,
                        const std::vector<Expr>& groups, const Expr* having,
                        const std::vector<std::pair<Expr, QString>>& order) const;
@@ -394,9 +615,9 @@ private:
     Expr powerOperand();
     Expr primary();
     Expr functionCall(const Token& name);
-    QString subqueryOrList();
-    QString subquery();
-    Expr quantified(const QString& left, const QString& op, bool all);
+    QString subqueryOrList(const Expr& left, const QString& no);
+    QueryOut subquery();
+    Expr quantified(const Expr& left, const QString& op, bool all);
 
     const QString& src_;
     std::vector<Token> t_;
@@ -405,10 +626,22 @@ private:
     const std::vector<PivotValue>* pivotValues_;
     QString pivotMatch_; // in a crosstab's value: the condition that picks one pivot value's rows
     QStringList tables_;
-    QSet<QString> currencyNames_; // Currency columns of the objects the statement names, lower case
-    QStringList currencyItems_;   // the top level's result columns that are Currency
-    int fromTables_ = 0;          // tables and derived tables in the FROM clause being read
-    int depth_ = 0;               // nesting of the parse functions that recurse
+    Scope* scope_ = nullptr; // of the SELECT being read
+    int fromTables_ = 0;     // tables and derived tables in the FROM clause being read
+    int depth_ = 0;          // nesting of the parse functions that recurse
+};
+
+// Makes a scope the current one for as long as it lives.
+class InScope {
+public:
+    InScope(Scope*& current, Scope* scope) : current_(current), saved_(current) { current_ = scope; }
+    ~InScope() { current_ = saved_; }
+    InScope(const InScope&) = delete;
+    InScope& operator=(const InScope&) = delete;
+
+private:
+    Scope*& current_;
+    Scope* saved_;
 };
 
 // Parentheses, function arguments, subqueries, Not and signs each recurse
@@ -452,14 +685,6 @@ DataError Parser::syntaxError(const QString& expected) const
 
 Translation Parser::statement()
 {
-    // The select list comes before FROM: gather the Currency columns of
-    // every object the statement names first.
-    if (lookup_)
-        for (const Token& t : t_)
-            if (t.kind == TokenKind::Word || t.kind == TokenKind::Name)
-                if (const auto ref = lookup_(t.text))
-                    for (const QString& c : ref->currencyColumns)
-                        currencyNames_.insert(c.toLower());
     const Token& first = peek();
     if (first.kind == TokenKind::End || (first.isSymbol(";") && peek(1).kind == TokenKind::End))
         fail(QStringLiteral("SQL 语句为空。"));
@@ -472,7 +697,7 @@ Translation Parser::statement()
     if (!first.isWord("SELECT") && !first.isSymbol("("))
         fail(QStringLiteral("无效的 SQL 语句：只能执行 SELECT 查询，而语句以“%1”开头。").arg(first.text));
 
-    QString sql = query(Context::Top);
+    const QueryOut out = query(Context::Top);
     if (acceptWord("WITH")) {
         // Jet's owner-access option changes permissions only; reading is the same.
         expectWord("OWNERACCESS");
@@ -485,7 +710,12 @@ Translation Parser::statement()
     }
     if (peek().kind != TokenKind::End)
         throw syntaxError();
-    return {sql, tables_, currencyItems_, {}};
+    Translation t;
+    t.sql = out.sql;
+    t.tables = tables_;
+    if (out.columns.known)
+        t.columns = out.columns.list;
+    return t;
 }
 
 // TRANSFORM value SELECT rows ... GROUP BY rows PIVOT column [In (v, ...)]:
@@ -503,17 +733,21 @@ Translation Parser::crosstab()
     if (!peek().isWord("SELECT"))
         throw syntaxError(QStringLiteral("SELECT"));
     const Core c = core(Context::Derived);
+    // The value and the pivot column read the names of the SELECT's FROM.
+    const InScope within(scope_, c.scope.get());
     if (!acceptWord("PIVOT"))
         throw syntaxError(QStringLiteral("PIVOT"));
     // Below comparisons: "In" after it is the list of columns, not a test.
     const Expr pivot = concat();
     std::vector<PivotValue> listed;
+    std::vector<Expr> listedValues;
     if (acceptWord("IN")) {
         expectSymbol("(");
         do {
             const Token& t = peek();
             const Expr v = concat();
             listed.push_back({v.sql, t.kind == TokenKind::String ? t.text : textOf(t, t_[p_ - 1])});
+            listedValues.push_back(v);
         } while (acceptSymbol(","));
         expectSymbol(")");
     }
@@ -528,24 +762,29 @@ Translation Parser::crosstab()
         t.tables = tables_;
         t.pivotValuesSql = QStringLiteral("SELECT DISTINCT ") + value(pivot) + fromWhere
             + QStringLiteral(" ORDER BY 1");
+        t.pivotType = pivot.num;
         return t;
     }
     const std::vector<PivotValue>& values = listed.empty() ? *pivotValues_ : listed;
     if (values.size() + static_cast<size_t>(c.items.size()) > 2000)
         fail(QStringLiteral("交叉表查询的列太多：列标题有 %1 个不同的值。").arg(values.size()));
     QStringList items = c.items;
+    std::vector<ColumnType> columns = c.columns.list;
     const size_t end = p_;
-    for (const PivotValue& v : values) {
+    for (size_t k = 0; k < values.size(); ++k) {
+        const PivotValue& v = values[k];
+        // A listed value is compared as any value; one read from the pivot
+        // column is a literal of the pivot's own type.
+        Expr other = listed.empty() ? typed(literal(v.sql), pivot.num, false) : listedValues[k];
         pivotMatch_ = v.sql.isEmpty() ? QStringLiteral("(%1) IS NULL").arg(value(pivot))
-                                      : QStringLiteral("(%1) = %2").arg(value(pivot), v.sql);
+                                      : binary(pivot, '=', other).sql;
         p_ = valueAt;
         const Expr cell = expr();
         // A cell without rows is empty, whatever the aggregate (Count too).
         // SQLite's names cannot hold NUL, which a pivot value's text may.
         items << QStringLiteral("(CASE WHEN max(CASE WHEN %1 THEN 1 END) = 1 THEN %2 END) AS %3")
                      .arg(pivotMatch_, value(cell), quoteIdentifier(QString(v.name).remove(QChar(0))));
-        if (cell.currency)
-            currencyItems_ << v.name;
+        columns.push_back({v.name, cell.num});
     }
     pivotMatch_.clear();
     p_ = end;
@@ -554,17 +793,23 @@ Translation Parser::crosstab()
         order << QString::number(i);
     QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + c.body;
     sql += QStringLiteral(" ORDER BY ") + (c.orderBy.isEmpty() ? order.join(QStringLiteral(", ")) : c.orderBy);
-    return {sql, tables_, currencyItems_, {}};
+    Translation t;
+    t.sql = sql;
+    t.tables = tables_;
+    if (c.columns.known)
+        t.columns = columns;
+    return t;
 }
 
 // member (UNION [ALL] member)* ; the ORDER BY after the last member orders
 // the whole union, as in Jet.
-QString Parser::query(Context ctx)
+QueryOut Parser::query(Context ctx)
 {
     const Nested nested(depth_);
     struct Member {
-        QString paren; // a parenthesised query, translated
+        std::optional<QueryOut> paren; // a parenthesised query, translated
         Core core;
+        const Columns& columns() const { return paren ? paren->columns : core.columns; }
     };
     std::vector<Member> members;
     QStringList ops;
@@ -583,11 +828,62 @@ QString Parser::query(Context ctx)
             break;
         ops << (acceptWord("ALL") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
     }
-    if (members.size() == 1)
-        return members.front().paren.isEmpty() ? emitCore(members.front().core, ctx) : members.front().paren;
+    if (members.size() == 1) {
+        Member& m = members.front();
+        if (m.paren)
+            return *m.paren;
+        return {emitCore(m.core, ctx), m.core.columns};
+    }
+
+    // The members' columns meet in one column each: one type for all, the
+    // members whose values differ converted to it.
+    Columns out = members.front().columns();
+    bool comparable = true;
+    for (const Member& m : members)
+        comparable = comparable && m.columns().known && m.columns().list.size() == out.list.size();
+    out.known = comparable;
+    if (comparable) {
+        for (size_t i = 0; i < out.list.size(); ++i) {
+            std::vector<Expr> shown;
+            for (const Member& m : members)
+                shown.push_back(!m.paren && !m.core.star ? m.core.values[i]
+                                                         : typed(Expr{}, m.columns().list[i].type, false));
+            std::vector<const Expr*> all;
+            for (const Expr& e : shown)
+                all.push_back(&e);
+            out.list[i].type = commonType(all);
+        }
+        for (Member& m : members) {
+            const std::vector<ColumnType>& own = m.columns().list;
+            bool differs = false;
+            for (size_t i = 0; i < own.size(); ++i)
+                differs = differs || own[i].type != out.list[i].type;
+            if (!differs)
+                continue;
+            if (m.paren) {
+                QStringList items;
+                for (size_t i = 0; i < own.size(); ++i) {
+                    const QString name = quoteIdentifier(own[i].name);
+                    items << value(converted(typed(opaque(name, 0), own[i].type, false), out.list[i].type))
+                            + QStringLiteral(" AS ") + name;
+                }
+                m.paren->sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
+                    + m.paren->sql + u')';
+            } else if (!m.core.star) {
+                Core& c = m.core;
+                for (size_t i = 0; i < own.size(); ++i) {
+                    if (own[i].type == out.list[i].type)
+                        continue;
+                    const QString conv = value(converted(c.values[i], out.list[i].type));
+                    c.itemExprs[qsizetype(i)] = conv;
+                    c.items[qsizetype(i)] = conv + QStringLiteral(" AS ") + quoteIdentifier(c.names[qsizetype(i)]);
+                }
+            }
+        }
+    }
 
     QString order;
-    if (members.back().paren.isEmpty())
+    if (!members.back().paren)
         order = std::exchange(members.back().core.orderBy, QString());
     QString sql;
     for (size_t i = 0; i < members.size(); ++i) {
@@ -595,8 +891,8 @@ QString Parser::query(Context ctx)
         if (i > 0)
             sql += ops[static_cast<qsizetype>(i - 1)];
         // In a union SQLite takes neither LIMIT nor ORDER BY on a member.
-        if (!m.paren.isEmpty())
-            sql += QStringLiteral("SELECT * FROM (") + m.paren + u')';
+        if (m.paren)
+            sql += QStringLiteral("SELECT * FROM (") + m.paren->sql + u')';
         else if (!m.core.topCount.isEmpty() || !m.core.orderBy.isEmpty())
             sql += QStringLiteral("SELECT * FROM (") + emitCore(m.core, Context::Derived) + u')';
         else
@@ -604,7 +900,7 @@ QString Parser::query(Context ctx)
     }
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order;
-    return sql;
+    return {sql, out};
 }
 
 Core Parser::core(Context ctx)
@@ -629,28 +925,48 @@ Core Parser::core(Context ctx)
             fail(QStringLiteral("TOP %1 中的数字无效。").arg(n.text));
         c.topCount = n.text;
     }
+    // The FROM clause first, for the names its tables bring into the select
+    // list; then the select list; then on after FROM.
+    c.scope = std::make_shared<Scope>();
+    c.scope->outer = scope_;
+    const InScope within(scope_, c.scope.get());
+    const size_t itemsAt = p_;
+    QString from;
+    size_t fromEnd = 0;
+    int fromTables = 0;
+    if (const auto at = fromAhead()) {
+        p_ = *at + 1;
+        const int outer = std::exchange(fromTables_, 0);
+        from = fromList();
+        fromTables = fromTables_;
+        fromTables_ = outer;
+        fromEnd = p_;
+        p_ = itemsAt;
+    }
     int exprNo = 1000;
-    std::vector<Expr> itemExprs;
-    QStringList itemNames;
     do {
         bool star = false;
         QString bare;
-        c.items << selectItem(ctx, exprNo, star, bare, itemExprs, itemNames);
+        c.items << selectItem(ctx, exprNo, star, bare, c);
         c.itemExprs << bare;
         c.star = c.star || star;
     } while (acceptSymbol(","));
+    for (qsizetype i = 0; i < c.names.size(); ++i)
+        if (!c.values[size_t(i)].sql.isEmpty())
+            c.scope->items.push_back({c.names[i], c.values[size_t(i)].num});
     if (peek().isWord("INTO"))
         throw readOnlyError(QStringLiteral("SELECT … INTO"));
-    if (acceptWord("FROM")) {
-        const int outer = std::exchange(fromTables_, 0);
-        c.body += QStringLiteral(" FROM ") + fromList();
+    if (fromEnd && peek().isWord("FROM")) {
+        p_ = fromEnd;
+        c.body += QStringLiteral(" FROM ") + from;
         // DISTINCTROW drops rows that repeat a record of the tables the columns
         // come from, once for each row of the other tables they joined. With
         // one table there are none, and Jet ignores it: equal rows of
         // different records stay. Over a join it is taken as DISTINCT.
-        if (distinctRow && fromTables_ > 1)
+        if (distinctRow && fromTables > 1)
             c.distinct = QStringLiteral("DISTINCT ");
-        fromTables_ = outer;
+    } else if (peek().isWord("FROM")) {
+        throw syntaxError();
     }
     if (acceptWord("WHERE"))
         c.body += QStringLiteral(" WHERE ") + expr().sql;
@@ -675,10 +991,76 @@ Core Parser::core(Context ctx)
     if (peek().isWord("ORDER")) {
         next();
         expectWord("BY");
-        c.orderBy = orderList(&order);
+        QStringList directions;
+        c.orderBy = orderList(&order, &directions);
+        // ORDER BY 2 names the second column; in a window's ORDER BY a
+        // number is only a number.
+        QStringList rank;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const Expr& e = order[k].first;
+            const long long place = isIntegerLiteral(e) ? e.number.toLongLong() : 0;
+            const bool column = !c.star && place >= 1 && place <= c.itemExprs.size();
+            rank << (column ? c.itemExprs[qsizetype(place - 1)] : value(e)) + directions[qsizetype(k)];
+        }
+        c.rankOrder = rank.join(QStringLiteral(", "));
     }
-    checkGrouping(c, itemExprs, itemNames, groups, having ? &*having : nullptr, order);
+    checkGrouping(c, c.values, c.names, groups, having ? &*having : nullptr, order);
     return c;
+}
+
+// Where the FROM of the SELECT being read begins: the first FROM outside
+// parentheses before the SELECT ends.
+std::optional<size_t> Parser::fromAhead() const
+{
+    int depth = 0;
+    for (size_t i = p_; i < t_.size(); ++i) {
+        const Token& t = t_[i];
+        if (t.kind == TokenKind::End)
+            return std::nullopt;
+        if (t.isSymbol("(")) {
+            ++depth;
+        } else if (t.isSymbol(")")) {
+            if (depth == 0)
+                return std::nullopt;
+            --depth;
+        } else if (depth == 0) {
+            if (t.isWord("FROM"))
+                return i;
+            if (t.isSymbol(";") || t.isWord("UNION") || t.isWord("WHERE") || t.isWord("GROUP") || t.isWord("HAVING")
+                || t.isWord("ORDER") || t.isWord("PIVOT"))
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A column's type: the first object in the nearest scope that has it.
+NT Parser::columnType(const QString& qualifier, const QString& column) const
+{
+    const auto typeIn = [&](const Source& src, NT& out) {
+        for (const ColumnType& c : src.columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                out = c.type;
+                return true;
+            }
+        return false;
+    };
+    for (const Scope* s = scope_; s; s = s->outer) {
+        NT t = NT::Plain;
+        if (!qualifier.isEmpty()) {
+            for (const Source& src : s->sources)
+                if (src.qualifier.compare(qualifier, Qt::CaseInsensitive) == 0)
+                    return typeIn(src, t) ? t : NT::Plain;
+            continue;
+        }
+        for (const Source& src : s->sources)
+            if (typeIn(src, t))
+                return t;
+        for (const ColumnType& item : s->items)
+            if (item.name.compare(column, Qt::CaseInsensitive) == 0)
+                return item.type;
+    }
+    return NT::Plain;
 }
 
 // The same column, a qualifier on one side only matching any.
@@ -761,7 +1143,7 @@ void Parser::checkGrouping(const Core& c, const std::vector<Expr>& items, const 
                 throw DataError(QStringLiteral("ORDER BY 子句（%1）与 DISTINCT 冲突。").arg(text));
 }
 
-QString Parser::orderList(std::vector<std::pair<Expr, QString>>* items)
+QString Parser::orderList(std::vector<std::pair<Expr, QString>>* items, QStringList* directions)
 {
     QStringList o;
     do {
@@ -770,11 +1152,14 @@ QString Parser::orderList(std::vector<std::pair<Expr, QString>>* items)
         if (items)
             items->emplace_back(x, textOf(from, t_[p_ - 1]));
         QString e = value(x);
+        QString direction;
         if (acceptWord("DESC"))
-            e += QStringLiteral(" DESC");
+            direction = QStringLiteral(" DESC");
         else
             acceptWord("ASC");
-        o << e;
+        if (directions)
+            *directions << direction;
+        o << e + direction;
     } while (acceptSymbol(","));
     return o.join(QStringLiteral(", "));
 }
@@ -803,8 +1188,8 @@ QString Parser::emitCore(const Core& c, Context ctx)
     // Jet's TOP keeps the rows that tie with the last one kept. rank() gives
     // tied rows one rank, so the rows ranked within the count are exactly
     // TOP's rows, and they are the first rows in this order.
-    const QString ranked = QStringLiteral("SELECT rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c").arg(c.orderBy)
-        + c.body;
+    const QString ranked =
+        QStringLiteral("SELECT rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c").arg(c.rankOrder) + c.body;
     if (ctx != Context::Expression)
         return sql + QStringLiteral(" LIMIT (SELECT count(*) FROM (%1) WHERE r <= %2)").arg(ranked, keep);
     // A subquery in an expression may refer to the outer row, which a LIMIT
@@ -819,16 +1204,30 @@ QString Parser::emitCore(const Core& c, Context ctx)
     }
     return QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
         + inner.join(QStringLiteral(", "))
-        + QStringLiteral(", rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c").arg(c.orderBy) + c.body
+        + QStringLiteral(", rank() OVER (ORDER BY %1) AS r, count(*) OVER () AS c").arg(c.rankOrder) + c.body
         + QStringLiteral(") WHERE r <= %1 ORDER BY r").arg(keep);
 }
 
-QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, std::vector<Expr>& items,
-                           QStringList& names)
+QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, Core& c)
 {
-    if (acceptSymbol("*")) {
+    // A star gives the columns of every source of the FROM clause, or of one.
+    const auto starOf = [&](const QString* qualifier) {
         star = true;
+        c.values.emplace_back();
+        c.names << bare;
+        bool found = false;
+        for (const Source& src : scope_->sources) {
+            if (qualifier && src.qualifier.compare(*qualifier, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            c.columns.known = c.columns.known && src.known;
+            c.columns.list.insert(c.columns.list.end(), src.columns.begin(), src.columns.end());
+        }
+        c.columns.known = c.columns.known && found;
+    };
+    if (acceptSymbol("*")) {
         bare = QStringLiteral("*");
+        starOf(nullptr);
         return bare;
     }
     // t.* : a qualified star
@@ -837,8 +1236,8 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, 
         const QString q = next().text;
         next();
         next();
-        star = true;
         bare = quoteIdentifier(q) + QStringLiteral(".*");
+        starOf(&q);
         return bare;
     }
     const Expr e = expr();
@@ -855,10 +1254,9 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, 
     } else {
         name = t_[p_ - 1].text; // a column keeps its own name
     }
-    if (e.currency && ctx == Context::Top)
-        currencyItems_ << name;
-    items.push_back(e);
-    names << name;
+    c.values.push_back(e);
+    c.names << name;
+    c.columns.list.push_back({name, e.num});
     return out;
 }
 
@@ -920,11 +1318,15 @@ QString Parser::tablePrimary()
                 isQuery = peek(k).isWord("SELECT");
             }
             if (isQuery) {
-                sql = u'(' + query(Context::Derived);
+                const QueryOut derived = query(Context::Derived);
                 expectSymbol(")");
-                sql += u')';
+                sql = u'(' + derived.sql + u')';
                 ++fromTables_;
-                return sql + alias();
+                QString name;
+                const QString as = alias(&name);
+                if (scope_)
+                    scope_->sources.push_back({name, derived.columns.list, derived.columns.known});
+                return sql + as;
             }
             p_ = start;
         }
@@ -943,18 +1345,27 @@ QString Parser::tablePrimary()
         tables_ << ref->name;
     ++fromTables_;
     // Under the catalogue name unless the statement gives its own alias.
-    const QString own = alias();
+    QString name;
+    const QString own = alias(&name);
+    if (scope_)
+        scope_->sources.push_back({own.isEmpty() ? ref->name : name, ref->columns, !ref->columns.empty()});
     return quoteIdentifier(ref->sqlName) + (own.isEmpty() ? QStringLiteral(" AS ") + quoteIdentifier(ref->name) : own);
 }
 
-QString Parser::alias()
+QString Parser::alias(QString* name)
 {
-    if (acceptWord("AS"))
-        return QStringLiteral(" AS ") + quoteIdentifier(nameToken("别名"));
-    const Token& t = peek();
-    if (t.kind == TokenKind::Name || (t.kind == TokenKind::Word && !isReserved(t)))
-        return QStringLiteral(" AS ") + quoteIdentifier(next().text);
-    return {};
+    QString n;
+    if (acceptWord("AS")) {
+        n = nameToken("别名");
+    } else {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Name && (t.kind != TokenKind::Word || isReserved(t)))
+            return {};
+        n = next().text;
+    }
+    if (name)
+        *name = n;
+    return QStringLiteral(" AS ") + quoteIdentifier(n);
 }
 
 Expr Parser::expr()
@@ -1087,41 +1498,137 @@ char comparisonCode(const Token& t)
     return 0;
 }
 
-// A Currency result of arithmetic, rounded to four decimals as Jet's
-// Currency is (Currency times a number is Currency).
-Expr currencyResult(const Expr& e)
+bool isComparisonCode(char code) { return binaryForm(code).condition; }
+
+// a op b as b op' a.
+char flipped(char code)
 {
-    Expr r = Build(kCallDepth).text(u"jet_cur(").part(e).text(u")").done();
-    r.currency = true;
-    return r;
+    switch (code) {
+    case '<': return '>';
+    case '>': return '<';
+    case 'l': return 'g';
+    case 'g': return 'l';
+    default: return code;
+    }
 }
 
-// + - and * keep Currency; / gives a Double, \ and Mod whole numbers.
-bool keepsCurrency(char code) { return code == '+' || code == '-' || code == '*'; }
+Expr nativeComparison(const Expr& l, char code, const Expr& r)
+{
+    const BinaryForm& f = binaryForm(code);
+    return Build(f.weight)
+        .text(QString::fromLatin1(f.open))
+        .val(l)
+        .text(QString::fromLatin1(f.middle))
+        .val(r)
+        .text(u")")
+        .done(true);
+}
+
+// True where x is not Null (x = x), or never true (x <> x): what comparing
+// with a literal gives that no value of x's type reaches.
+Expr always(const Expr& x, bool holds) { return nativeComparison(x, holds ? '=' : '#', x); }
+
+// x op literal for a Currency x: the literal scaled to ten-thousandths,
+// rounded the way that keeps the comparison exact.
+Expr currencyWithLiteral(const Expr& x, char code, const Expr& lit)
+{
+    // x < v  ⇔ x < ceil(v);  x <= v ⇔ x <= floor(v);  x > v ⇔ x > floor(v);
+    // x >= v ⇔ x >= ceil(v); = and <> hold only for a v with four decimals.
+    const bool up = code == '<' || code == 'g';
+    std::int64_t v = 0;
+    int outside = 0;
+    bool exact = false;
+    if (!scaledLiteral(lit.number, up ? Rounding::Ceiling : Rounding::Floor, v, outside, exact))
+        return nativeComparison(x, code, lit);
+    if (code == '=' || code == '#') {
+        if (outside || !exact)
+            return always(x, code == '#');
+        return nativeComparison(x, code, typed(literal(QString::number(v)), NT::Currency, false));
+    }
+    if (outside) {
+        const bool below = code == '<' || code == 'l';
+        return always(x, below == (outside > 0));
+    }
+    return nativeComparison(x, code, typed(literal(QString::number(v)), NT::Currency, false));
+}
+
+// l op r where either side is exact.
+Expr exactComparison(const Expr& l, char code, const Expr& r)
+{
+    if (l.num == r.num)
+        return nativeComparison(l, code, r);
+    if (isExact(l) && isExact(r)) // Currency with Decimal: as Decimals
+        return nativeComparison(converted(l, NT::Decimal), code, converted(r, NT::Decimal));
+    const bool left = isExact(l);
+    const Expr& x = left ? l : r; // the exact side
+    const Expr& y = left ? r : l;
+    const char op = left ? code : flipped(code);
+    Expr test;
+    if (y.null) {
+        test = nativeComparison(x, op, y);
+    } else if (!y.number.isEmpty() && x.num == NT::Currency) {
+        test = currencyWithLiteral(x, op, y);
+    } else if (!y.number.isEmpty()) {
+        const auto key = numberTextKey(y.number.toStdString());
+        test = key ? nativeComparison(x, op, typed(literal(hexBlob(*key)), NT::Decimal, false))
+                   : nativeComparison(x, op, y);
+    } else if (x.num == NT::Currency) {
+        const char mode = (op == '=' || op == '#') ? 'e' : (op == '<' || op == 'g') ? 'c' : 'f';
+        test = nativeComparison(x, op, bound(y, mode, NT::Currency));
+    } else {
+        test = nativeComparison(x, op, bound(y, 'e', NT::Decimal));
+    }
+    return test;
+}
+
+// One step of a chain: l op r.
+Expr binary(const Expr& l, char code, const Expr& r)
+{
+    const BinaryForm& f = binaryForm(code);
+    if (isComparisonCode(code) && (isExact(l) || isExact(r)))
+        return exactComparison(l, code, r);
+    if (!isExact(l) && !isExact(r))
+        return Build(f.weight)
+            .text(QString::fromLatin1(f.open))
+            .val(l)
+            .text(QString::fromLatin1(f.middle))
+            .val(r)
+            .text(u")")
+            .done(f.condition);
+    // + - and * keep the exact type (Decimal over Currency), / gives a
+    // Decimal from a Decimal and else a Double, \ Mod and ^ plain numbers.
+    NT result = NT::Plain;
+    if (code == '+' || code == '-' || code == '*')
+        result = wider(l.num, r.num);
+    else if (code == '/' && (l.num == NT::Decimal || r.num == NT::Decimal))
+        result = NT::Decimal;
+    const QString ops = QString(QChar::fromLatin1(code)) + QChar::fromLatin1(typeCode(l.num))
+        + QChar::fromLatin1(typeCode(r.num));
+    Expr e = Build(kCallDepth)
+                 .text(QStringLiteral("jet_arith('") + ops + QStringLiteral("', "))
+                 .val(l)
+                 .text(u", ")
+                 .val(r)
+                 .text(u")")
+                 .done();
+    return typed(e, result, true);
+}
 
 // a op b op c ... grouped from the left. A few operators nest as calls;
 // more become jet_chain calls (the fold done in C++, 100 operands a call),
 // since each level of nesting takes SQLite's parser stack and each operator
-// its expression tree, and Jet takes chains of any length.
+// its expression tree, and Jet takes chains of any length. A chain with an
+// exact operand nests (deep ones move out into programs, see offload()).
 Expr chain(const std::vector<Expr>& operands, const QString& codes)
 {
     constexpr qsizetype kNested = 8;
-    if (codes.size() <= kNested) {
+    bool exact = false;
+    for (const Expr& e : operands)
+        exact = exact || isExact(e);
+    if (codes.size() <= kNested || exact) {
         Expr l = operands[0];
-        for (qsizetype i = 0; i < codes.size(); ++i) {
-            const BinaryForm& f = binaryForm(static_cast<char>(codes[i].unicode()));
-            const Expr& r = operands[static_cast<size_t>(i) + 1];
-            const bool currency = keepsCurrency(f.code) && (l.currency || r.currency);
-            l = Build(f.weight)
-                    .text(QString::fromLatin1(f.open))
-                    .val(l)
-                    .text(QString::fromLatin1(f.middle))
-                    .val(r)
-                    .text(u")")
-                    .done(f.condition);
-            if (currency)
-                l = currencyResult(l);
-        }
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            l = binary(l, static_cast<char>(codes[i].unicode()), operands[static_cast<size_t>(i) + 1]);
         return l;
     }
     constexpr qsizetype kArgs = 100; // SQLite takes up to 127
@@ -1136,13 +1643,7 @@ Expr chain(const std::vector<Expr>& operands, const QString& codes)
         l = b.text(u")").done();
         i += take;
     }
-    // A long chain is rounded once, at its end.
-    bool currency = false;
-    for (qsizetype k = 0; k < codes.size(); ++k)
-        currency = currency
-            || (keepsCurrency(static_cast<char>(codes[k].unicode()))
-                && (operands[static_cast<size_t>(k)].currency || operands[static_cast<size_t>(k) + 1].currency));
-    return currency ? currencyResult(l) : l;
+    return l;
 }
 
 } // namespace
@@ -1158,7 +1659,7 @@ Expr Parser::comparison()
             if (quantifier) {
                 const QString op = next().text;
                 const bool any = !next().isWord("ALL");
-                l = quantified(value(l), op, !any);
+                l = quantified(l, op, !any);
                 continue;
             }
             std::vector<Expr> operands{l};
@@ -1193,9 +1694,9 @@ Expr Parser::comparison()
             const Expr pattern = concat();
             l = Build(kCallDepth)
                     .text(u'(' + no + QStringLiteral("jet_like("))
-                    .val(l)
+                    .val(argument(l))
                     .text(u", ")
-                    .val(pattern)
+                    .val(argument(pattern))
                     .text(u"))")
                     .done(true);
         } else if (acceptWord("BETWEEN")) {
@@ -1204,6 +1705,20 @@ Expr Parser::comparison()
             const Expr lo = concat();
             expectWord("AND");
             const Expr hi = concat();
+            if (isExact(l) || isExact(lo) || isExact(hi)) {
+                l = Build(kParenDepth * 4)
+                        .text(u'(' + no + QStringLiteral("(("))
+                        .part(binary(l, 'g', lo))
+                        .text(u" AND ")
+                        .part(binary(l, 'l', hi))
+                        .text(u") OR (")
+                        .part(binary(l, 'g', hi))
+                        .text(u" AND ")
+                        .part(binary(l, 'l', lo))
+                        .text(u")))")
+                        .done(true);
+                continue;
+            }
             l = Build(kParenDepth * 4)
                     .text(u'(' + no + QStringLiteral("(("))
                     .val(l)
@@ -1220,11 +1735,10 @@ Expr Parser::comparison()
                     .text(u")))")
                     .done(true);
         } else if (acceptWord("IN")) {
-            const QString left = value(l);
             const int depth = l.depth;
             const std::vector<ColumnUse> free = l.free;
             const bool aggregate = l.aggregate;
-            l = condition(u'(' + left + u' ' + no + QStringLiteral("IN ") + subqueryOrList() + u')');
+            l = condition(u'(' + subqueryOrList(l, no) + u')');
             l.depth = depth + kCallDepth;
             l.free = free;
             l.aggregate = aggregate;
@@ -1236,28 +1750,52 @@ Expr Parser::comparison()
     }
 }
 
-QString Parser::subqueryOrList()
+// The left side of an IN and what it is compared with, in one type: an
+// exact left side takes each item in its own type, a plain one plain values.
+// Gives "left [NOT ]IN (...)".
+QString Parser::subqueryOrList(const Expr& left, const QString& no)
 {
-    if (peek().isSymbol("(") && peek(1).isWord("SELECT"))
-        return subquery();
+    if (peek().isSymbol("(") && peek(1).isWord("SELECT")) {
+        const QueryOut sub = subquery();
+        const NT inner = sub.columns.known && !sub.columns.list.empty() ? sub.columns.list.front().type : NT::Plain;
+        Expr l = left;
+        if (left.num != inner)
+            l = inner == NT::Plain ? plainValue(left) : bound(left, 'e', inner);
+        return value(l) + u' ' + no + QStringLiteral("IN ") + sub.sql;
+    }
     expectSymbol("(");
     QStringList items;
-    do
-        items << valueExpr();
-    while (acceptSymbol(","));
+    do {
+        const Expr item = expr();
+        Expr v = item;
+        if (isExact(left) && item.num != left.num && !item.null) {
+            if (item.number.isEmpty())
+                v = bound(item, 'e', left.num);
+            else if (const auto lit = exactLiteral(item, left.num))
+                v = *lit;
+            else if (left.num == NT::Decimal)
+                v = literal(hexBlob(numberTextKey(item.number.toStdString()).value_or(std::string())));
+            else
+                v = literal(QStringLiteral("0.5")); // a value no Currency has
+        } else if (!isExact(left) && isExact(item)) {
+            v = plainValue(item);
+        }
+        items << value(v);
+    } while (acceptSymbol(","));
     expectSymbol(")");
-    return u'(' + items.join(QStringLiteral(", ")) + u')';
+    return value(left) + u' ' + no + QStringLiteral("IN (") + items.join(QStringLiteral(", ")) + u')';
 }
 
 // ( SELECT ... ), translated, in its parentheses.
-QString Parser::subquery()
+QueryOut Parser::subquery()
 {
     expectSymbol("(");
     if (!peek().isWord("SELECT") && !peek().isSymbol("("))
         throw syntaxError(QStringLiteral("SELECT"));
-    QString sub = query(Context::Expression);
+    QueryOut sub = query(Context::Expression);
     expectSymbol(")");
-    return u'(' + sub + u')';
+    sub.sql = u'(' + sub.sql + u')';
+    return sub;
 }
 
 // left op ANY (subquery) and left op ALL (subquery), which SQLite lacks. As in
@@ -1269,25 +1807,38 @@ QString Parser::subquery()
 // once per row (and an aggregate such as HAVING Sum(x) > ALL (...) stays in
 // its own query). The column list of jet_quantified names the subquery's one
 // column whatever it is called.
-Expr Parser::quantified(const QString& left, const QString& op, bool all)
+Expr Parser::quantified(const Expr& left, const QString& op, bool all)
 {
-    const QString sub = subquery();
-    if (op == QLatin1String("=") && !all)
-        return condition(u'(' + left + QStringLiteral(" IN ") + sub + u')');
-    if (op == QLatin1String("<>") && all)
-        return condition(u'(' + left + QStringLiteral(" NOT IN ") + sub + u')');
+    const QueryOut q = subquery();
+    const QString& sub = q.sql;
+    const NT inner = q.columns.known && !q.columns.list.empty() ? q.columns.list.front().type : NT::Plain;
+    if ((op == QLatin1String("=") && !all) || (op == QLatin1String("<>") && all)) {
+        Expr l = left;
+        if (left.num != inner)
+            l = inner == NT::Plain ? plainValue(left) : bound(left, 'e', inner);
+        return condition(u'(' + value(l) + (all ? QStringLiteral(" NOT IN ") : QStringLiteral(" IN ")) + sub + u')');
+    }
     const auto of = [&sub](const char* aggregate) {
         return QStringLiteral("(WITH jet_quantified(v) AS %1 SELECT %2 FROM jet_quantified)")
             .arg(sub, QLatin1String(aggregate));
     };
+    const auto extreme = [&](const char* aggregate) {
+        return typed(opaque(of(aggregate), kParenDepth * 6), inner, false);
+    };
     const bool greater = op.startsWith(u'>');
+    Token t;
+    t.kind = TokenKind::Symbol;
+    t.text = op;
+    const char code = comparisonCode(t);
     QString test; // True when some row passes (ANY) or every row passes (ALL), Nulls aside
     if (op == QLatin1String("="))
-        test = QStringLiteral("(%1 = %2 AND %1 = %3)").arg(left, of("min(v)"), of("max(v)"));
+        test = QStringLiteral("(%1 AND %2)")
+                   .arg(binary(left, '=', extreme("min(v)")).sql, binary(left, '=', extreme("max(v)")).sql);
     else if (op == QLatin1String("<>"))
-        test = QStringLiteral("(%1 <> %2 OR %1 <> %3)").arg(left, of("min(v)"), of("max(v)"));
+        test = QStringLiteral("(%1 OR %2)")
+                   .arg(binary(left, '#', extreme("min(v)")).sql, binary(left, '#', extreme("max(v)")).sql);
     else
-        test = QStringLiteral("(%1 %2 %3)").arg(left, op, of(greater == all ? "max(v)" : "min(v)"));
+        test = binary(left, code, extreme(greater == all ? "max(v)" : "min(v)")).sql;
     const QString rows = of("count(*)"), values = of("count(v)");
     return condition(
         all ? QStringLiteral("(CASE WHEN %1 = 0 THEN 1 WHEN %2 = 0 THEN 0 WHEN %2 = 1 AND %3 = %1 THEN 1 END)")
@@ -1320,7 +1871,7 @@ Expr Parser::concat()
         for (size_t k = 0; k < room && i < operands.size(); ++k, ++i) {
             if (k > 0 || i > 0)
                 b.text(u", ");
-            b.val(operands[i]);
+            b.val(argument(operands[i]));
         }
         call = b.text(u")").done();
     }
@@ -1387,8 +1938,15 @@ Expr Parser::unary()
         const Nested nested(depth_);
         const QString sign = next().text;
         const Expr e = unary();
+        if (isExact(e)) {
+            if (sign == u"+")
+                return e;
+            return typed(codeCall("jet_arith", QStringLiteral("n") + QChar::fromLatin1(typeCode(e.num)), e), e.num,
+                         true);
+        }
         Expr r = Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
-        r.currency = e.currency;
+        if (!e.number.isEmpty())
+            r.number = sign == u"+" ? e.number : e.number.startsWith(u'-') ? e.number.mid(1) : u'-' + e.number;
         return r;
     }
     return power();
@@ -1422,7 +1980,12 @@ Expr Parser::primary()
 {
     const Token& t = peek();
     switch (t.kind) {
-    case TokenKind::Number: next(); return literal(t.text);
+    case TokenKind::Number: {
+        next();
+        Expr e = literal(t.text);
+        e.number = t.text;
+        return e;
+    }
     case TokenKind::String:
         next();
         // Jet compares text without regard to case, literals included.
@@ -1438,21 +2001,27 @@ Expr Parser::primary()
         if (t.isSymbol("(")) {
             next();
             if (peek().isWord("SELECT")) {
-                QString sub = query(Context::Expression);
+                const QueryOut sub = query(Context::Expression);
                 expectSymbol(")");
                 // A subquery as a value gives at most one row in Jet; SQLite
                 // would take the first of many.
-                return opaque(QStringLiteral("(WITH jet_one(v) AS (SELECT * FROM (%1) LIMIT 2) SELECT CASE WHEN "
-                                             "count(*) > 1 THEN jet_raise('此子查询最多返回一条记录。') ELSE "
-                                             "min(v) END FROM jet_one)")
-                                  .arg(sub),
-                              kParenDepth * 6);
+                const NT type = sub.columns.known && !sub.columns.list.empty() ? sub.columns.list.front().type
+                                                                               : NT::Plain;
+                return typed(opaque(QStringLiteral("(WITH jet_one(v) AS (SELECT * FROM (%1) LIMIT 2) SELECT CASE WHEN "
+                                                   "count(*) > 1 THEN jet_raise('此子查询最多返回一条记录。') ELSE "
+                                                   "min(v) END FROM jet_one)")
+                                        .arg(sub.sql),
+                                    kParenDepth * 6),
+                             type, false);
             }
             const Expr inner = expr();
             expectSymbol(")");
             Expr e = Build(kParenDepth).text(u"(").part(inner).text(u")").done(inner.condition);
             e.column = inner.column;
-            e.currency = inner.currency;
+            e.num = inner.num;
+            e.tagged = inner.tagged;
+            e.number = inner.number;
+            e.null = inner.null;
             return e;
         }
         if (t.isSymbol("?"))
@@ -1466,7 +2035,9 @@ Expr Parser::primary()
     if (t.kind == TokenKind::Word) {
         if (t.isWord("NULL")) {
             next();
-            return literal(QStringLiteral("NULL"));
+            Expr e = literal(QStringLiteral("NULL"));
+            e.null = true;
+            return e;
         }
         if (t.isWord("TRUE") || t.isWord("YES") || t.isWord("ON")) {
             next();
@@ -1481,9 +2052,9 @@ Expr Parser::primary()
             expectSymbol("(");
             if (!peek().isWord("SELECT"))
                 throw syntaxError(QStringLiteral("SELECT"));
-            QString sub = query(Context::Expression);
+            const QueryOut sub = query(Context::Expression);
             expectSymbol(")");
-            Expr e = condition(QStringLiteral("(EXISTS (") + sub + QStringLiteral("))"));
+            Expr e = condition(QStringLiteral("(EXISTS (") + sub.sql + QStringLiteral("))"));
             e.depth = kParenDepth * 4;
             return e;
         }
@@ -1519,7 +2090,7 @@ Expr Parser::primary()
     column.column = true;
     column.free.push_back(
         {textOf(first, t_[p_ - 1]), parts.size() == 2 ? first.text.toLower() : QString(), t_[p_ - 1].text.toLower()});
-    column.currency = currencyNames_.contains(t_[p_ - 1].text.toLower());
+    column.num = columnType(parts.size() == 2 ? first.text : QString(), t_[p_ - 1].text);
     return column;
 }
 
@@ -1546,61 +2117,112 @@ Expr Parser::functionCall(const Token& name)
         && !(f->kind == FunctionKind::Switch && n % 2 != 0);
     if (!countOk)
         fail(QStringLiteral("函数“%1”的参数个数不对：%2").arg(QString::fromLatin1(f->jetName), textOf(name, close)));
+    const QLatin1String jetName(f->jetName);
 
-    // An argument where a value is needed, and one that is tested: IIf's
-    // first and Switch's odd arguments.
-    const auto arg = [&args](Build& b, int i) -> Build& { return b.val(args[static_cast<size_t>(i)]); };
+    // The values that meet in a result (IIf's branches, Switch's values,
+    // Nz's two) take one type.
+    const auto common = [&args](std::vector<int> which) {
+        std::vector<const Expr*> values;
+        for (int i : which)
+            values.push_back(&args[static_cast<size_t>(i)]);
+        return commonType(values);
+    };
+    // An argument where a value is needed, in the given type, and one that
+    // is tested: IIf's first and Switch's odd arguments.
+    const auto arg = [&args](Build& b, int i, NT type) -> Build& {
+        return b.val(converted(args[static_cast<size_t>(i)], type));
+    };
     const auto test = [&args](Build& b, int i) -> Build& { return b.part(args[static_cast<size_t>(i)]); };
     switch (f->kind) {
     case FunctionKind::IIf: {
+        const NT type = common({1, 2});
         Build b(kCaseDepth);
         b.text(u"(CASE WHEN ");
         test(b, 0).text(u" THEN ");
-        arg(b, 1).text(u" ELSE ");
-        return arg(b, 2).text(u" END)").done();
+        arg(b, 1, type).text(u" ELSE ");
+        return typed(arg(b, 2, type).text(u" END)").done(), type, false);
     }
     case FunctionKind::Switch: {
+        std::vector<int> results;
+        for (int i = 1; i < n; i += 2)
+            results.push_back(i);
+        const NT type = common(results);
         Build b(kCaseDepth);
         b.text(u"(CASE");
         for (int i = 0; i < n; i += 2) {
             test(b.text(u" WHEN "), i).text(u" THEN ");
-            arg(b, i + 1);
+            arg(b, i + 1, type);
         }
-        return b.text(u" END)").done();
+        return typed(b.text(u" END)").done(), type, false);
     }
     case FunctionKind::Choose: {
+        std::vector<int> results;
+        for (int i = 1; i < n; ++i)
+            results.push_back(i);
+        const NT type = common(results);
         Build b(kCaseDepth);
         // The index is rounded to a whole number (half to even) first.
         b.text(u"(CASE jet_round(");
-        arg(b, 0).text(u")");
+        arg(b, 0, NT::Plain).text(u")");
         for (int i = 1; i < n; ++i)
-            arg(b.text(QStringLiteral(" WHEN %1 THEN ").arg(i)), i);
-        return b.text(u" END)").done();
+            arg(b.text(QStringLiteral(" WHEN %1 THEN ").arg(i)), i, type);
+        return typed(b.text(u" END)").done(), type, false);
     }
     case FunctionKind::Nz: {
         // In a query Nz without a second argument gives the empty string.
+        const NT type = n == 2 ? common({0, 1}) : NT::Plain;
         Build b(kCallDepth);
-        arg(b.text(u"coalesce("), 0).text(u", ");
+        arg(b.text(u"coalesce("), 0, type).text(u", ");
         if (n == 2)
-            arg(b, 1);
+            arg(b, 1, type);
         else
             b.text(u"''");
-        Expr e = b.text(u")").done();
-        e.currency = args[0].currency && (n == 1 || args[1].currency);
-        return e;
+        return typed(b.text(u")").done(), type, false);
     }
     case FunctionKind::IsNull: {
         Build b(kCaseDepth);
-        return arg(b.text(u"(CASE WHEN "), 0).text(u" IS NULL THEN -1 ELSE 0 END)").done();
+        return b.text(u"(CASE WHEN ").val(args[0]).text(u" IS NULL THEN -1 ELSE 0 END)").done();
     }
     case FunctionKind::Count:
     case FunctionKind::Aggregate:
     case FunctionKind::Scalar: break;
     }
+
+    // What the call gives: CCur a Currency, CDec a Decimal; Abs, Int, Fix,
+    // Round and CVar the type of their value; the aggregates that pick or
+    // add up values (Sum, Avg, Min, Max, First, Last) the type of what they
+    // read. Sum and Avg of an exact type have aggregates of their own, which
+    // read the stored values; Min, Max, First and Last take them as they
+    // are; every other function gets its exact arguments tagged.
+    const NT first = args.empty() ? NT::Plain : args[0].num;
+    NT result = NT::Plain;
+    bool tagged = false;
+    QString sqliteName = QString::fromLatin1(f->sqliteName);
+    bool raw = false; // the argument as stored, untagged
+    if (jetName == QLatin1String("CCur") || jetName == QLatin1String("CDec")) {
+        result = jetName == QLatin1String("CCur") ? NT::Currency : NT::Decimal;
+        tagged = true;
+    } else if (jetName == QLatin1String("Abs") || jetName == QLatin1String("Int") || jetName == QLatin1String("Fix")
+               || jetName == QLatin1String("Round")) {
+        result = first;
+        tagged = true;
+    } else if (jetName == QLatin1String("CVar")) {
+        result = first;
+        raw = true;
+    } else if ((jetName == QLatin1String("Sum") || jetName == QLatin1String("Avg")) && first != NT::Plain) {
+        result = first;
+        raw = true;
+        sqliteName += first == NT::Currency ? u'c' : u'd';
+    } else if (jetName == QLatin1String("Min") || jetName == QLatin1String("Max") || jetName == QLatin1String("First")
+               || jetName == QLatin1String("Last")) {
+        result = first;
+        raw = true;
+    }
+
     Build b(kCallDepth);
     if (f->textResult)
         b.text(u"(");
-    b.text(QString::fromLatin1(f->sqliteName) + u'(');
+    b.text(sqliteName + u'(');
     const bool pivoted = !pivotMatch_.isEmpty() && f->kind != FunctionKind::Scalar;
     // A crosstab's value aggregates only the rows of its column's pivot value.
     if (countStar)
@@ -1610,7 +2232,8 @@ Expr Parser::functionCall(const Token& name)
             b.text(u", ");
         if (pivoted)
             b.text(QStringLiteral("CASE WHEN %1 THEN ").arg(pivotMatch_));
-        arg(b, i);
+        const Expr& a = args[static_cast<size_t>(i)];
+        b.val(raw || f->kind == FunctionKind::Count ? a : argument(a));
         if (pivoted)
             b.text(u" END");
     }
@@ -1627,18 +2250,7 @@ Expr Parser::functionCall(const Token& name)
         e.free.clear();
         e.aggregate = true;
     }
-    // CCur is Currency; so are Sum, Avg, Min, Max, First, Last, Abs, Int,
-    // Fix and Round of a Currency value.
-    static const char* const kKeep[] = {"Sum", "Avg", "Min", "Max", "First", "Last", "Abs", "Int", "Fix", "Round"};
-    bool currency = QLatin1String(f->jetName) == QLatin1String("CCur");
-    if (!args.empty() && args[0].currency)
-        for (const char* k : kKeep)
-            currency = currency || QLatin1String(f->jetName) == QLatin1String(k);
-    if (currency
-        && (QLatin1String(f->jetName) == QLatin1String("Sum") || QLatin1String(f->jetName) == QLatin1String("Avg")))
-        return currencyResult(e);
-    e.currency = currency;
-    return e;
+    return typed(e, result, tagged);
 }
 
 } // namespace
@@ -1649,8 +2261,18 @@ Translation translate(const QString& jetSql, const TableLookup& lookup, const st
     return parser.statement();
 }
 
-PivotValue pivotValueOf(sqlite3_value* v)
+PivotValue pivotValueOf(sqlite3_value* v, NumberType type)
 {
+    // An exact pivot value: the literal as SQLite holds it, the name its text.
+    if (type == NumberType::Currency && sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const std::int64_t units = sqlite3_value_int64(v);
+        return {QString::number(units), QString::fromStdString(decimalText(Decimal::ofCurrency(units)))};
+    }
+    if (type == NumberType::Decimal && sqlite3_value_type(v) == SQLITE_BLOB) {
+        const std::string key(static_cast<const char*>(sqlite3_value_blob(v)), std::size_t(sqlite3_value_bytes(v)));
+        const auto d = decimalOfKey(key);
+        return {hexBlob(key), d ? QString::fromStdString(decimalText(*d)) : QString()};
+    }
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return {QString(), QStringLiteral("<>")};
     case SQLITE_INTEGER: {

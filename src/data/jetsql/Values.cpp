@@ -88,8 +88,45 @@ void addAggregate(sqlite3* db, const char* name, ScalarFn step, FinalFn final)
                name);
 }
 
+Exact exactType(sqlite3_value* v)
+{
+    const unsigned tag = sqlite3_value_subtype(v);
+    if (tag == kCurrencyTag && sqlite3_value_type(v) == SQLITE_INTEGER)
+        return Exact::Currency;
+    if (tag == kDecimalTag && sqlite3_value_type(v) == SQLITE_BLOB)
+        return Exact::Decimal;
+    return Exact::None;
+}
+
+std::optional<Decimal> exactValue(sqlite3_value* v)
+{
+    switch (exactType(v)) {
+    case Exact::Currency: return Decimal::ofCurrency(sqlite3_value_int64(v));
+    case Exact::Decimal:
+        return decimalOfKey(
+            std::string_view(static_cast<const char*>(sqlite3_value_blob(v)), std::size_t(sqlite3_value_bytes(v))));
+    case Exact::None: break;
+    }
+    return std::nullopt;
+}
+
+void resultCurrency(sqlite3_context* ctx, std::int64_t tenThousandths)
+{
+    sqlite3_result_int64(ctx, tenThousandths);
+    sqlite3_result_subtype(ctx, kCurrencyTag);
+}
+
+void resultDecimal(sqlite3_context* ctx, const Decimal& value)
+{
+    const std::string key = decimalKey(value);
+    sqlite3_result_blob(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_result_subtype(ctx, kDecimalTag);
+}
+
 QString text(sqlite3_value* v)
 {
+    if (const auto d = exactValue(v))
+        return QString::fromStdString(decimalText(*d));
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
@@ -104,6 +141,8 @@ QString numberText(double d)
 
 QString valueText(sqlite3_value* v)
 {
+    if (const auto d = exactValue(v))
+        return QString::fromStdString(decimalText(*d));
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
@@ -128,6 +167,11 @@ bool isNumericText(const QString& raw, double* out)
 
 std::optional<double> number(sqlite3_value* v)
 {
+    switch (exactType(v)) {
+    case Exact::Currency: return currencyToDouble(sqlite3_value_int64(v));
+    case Exact::Decimal: return decimalToDouble(exactValue(v).value_or(Decimal{}));
+    case Exact::None: break;
+    }
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return sqlite3_value_double(v);
@@ -146,10 +190,10 @@ std::optional<double> number(sqlite3_value* v)
 
 std::optional<CivilDateTime> dateValue(sqlite3_value* v)
 {
-    switch (sqlite3_value_type(v)) {
+    switch (exactType(v) != Exact::None ? SQLITE_FLOAT : sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(v);
+        const double d = number(v).value_or(0.0);
         if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
             return std::nullopt;
         return fromJetDouble(d);
@@ -223,38 +267,6 @@ QString overflow(const char* f) { return QStringLiteral("%1 溢出：值超出�
 QString invalidNull(const char* f) { return QStringLiteral("%1 中无效使用了 Null。").arg(QString::fromLatin1(f)); }
 
 double roundHalfEven(double value, int decimals) { return roundDecimal(value, decimals, true); }
-
-std::optional<double> toCurrency(double d)
-{
-    if (!std::isfinite(d) || std::fabs(d) > 922337203685477.5807)
-        return std::nullopt;
-    // Fast: value times 10^4, rounded; the product's own rounding error
-    // (at most |y| * 2^-53) cannot move it across a half unless it is that
-    // close to one.
-    const double y = d * 10000.0;
-    const double frac = std::fabs(y - std::trunc(y));
-    if (std::fabs(frac - 0.5) > std::fabs(y) * 0x1p-51 + 1e-9)
-        return std::nearbyint(y) / 10000.0;
-    // Near a half: from the exact decimal digits of the double.
-    const std::string exact = cNumber(std::fabs(d), std::chars_format::fixed, 40);
-    const std::size_t dot = exact.find('.');
-    std::string digits = exact.substr(0, dot) + exact.substr(dot + 1, 4);
-    const std::string rest = exact.substr(dot + 5);
-    const bool beyondHalf = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
-    const bool half = rest[0] == '5' && !beyondHalf;
-    if (beyondHalf || (half && (digits.back() - '0') % 2 == 1)) {
-        std::size_t k = digits.size();
-        while (k > 0 && digits[k - 1] == '9')
-            digits[--k] = '0';
-        if (k == 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[k - 1];
-    }
-    digits.insert(digits.size() - 4, 1, '.');
-    const double r = parseCNumber(digits).value_or(0.0);
-    return d < 0 ? -r : r;
-}
 
 double roundDecimal(double value, int decimals, bool halfEven)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading SQLite values the way Jet functions take their arguments, and
 // writing results back. Internal to the Jet functions.
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
 
 #include <QString>
@@ -24,9 +25,23 @@ void addAggregate(sqlite3* db, const char* name, ScalarFn step, FinalFn final);
 void reportFailure(sqlite3_context* ctx) noexcept;
 
 inline bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+// Exact numbers reach a function tagged with their type as the value's
+// subtype (the translator's jet_tag, or a function that gives an exact
+// result): Currency an INTEGER of ten-thousandths, Decimal a BLOB key
+// (data/core/ExactNumber.h). The readers below see the value they stand
+// for; every other value is what SQLite holds.
+enum class Exact { None, Currency, Decimal };
+inline constexpr unsigned kCurrencyTag = 'C';
+inline constexpr unsigned kDecimalTag = 'D';
+Exact exactType(sqlite3_value* v);
+// A tagged value's exact value; nullopt for any other.
+std::optional<Decimal> exactValue(sqlite3_value* v);
+void resultCurrency(sqlite3_context* ctx, std::int64_t tenThousandths);
+void resultDecimal(sqlite3_context* ctx, const Decimal& value);
 QString text(sqlite3_value* v);
 // Text as Jet converts a value to a string: integers plainly, doubles with
-// up to 15 significant digits.
+// up to 15 significant digits, exact numbers with every digit ("12.5").
 QString valueText(sqlite3_value* v);
 QString numberText(double d);
 
@@ -58,11 +73,6 @@ QString typeMismatch(const char* function);
 QString invalidArgument(const char* function);
 QString overflow(const char* function);
 QString invalidNull(const char* function);
-
-// A double converted to Currency as Jet converts it: its exact binary value
-// rounded to four decimals, half to even (9.213749999999999 is 9.2137);
-// nullopt beyond Currency's range. The result is the double nearest to it.
-std::optional<double> toCurrency(double value);
 
 // Banker's rounding of the decimal value that a double shows with 15
 // significant digits, to `decimals` places (Jet's Round, CInt, CCur).

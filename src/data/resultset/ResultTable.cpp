@@ -1,6 +1,7 @@
 #include "data/resultset/ResultTable.h"
 
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 #include "data/core/TextOrder.h"
 #include "data/resultset/ValueText.h"
 
@@ -18,7 +19,8 @@
 
 // Storage: per column one tag byte and one 8-byte slot per row, plus one
 // UTF-8 byte pool for texts and binary values (the slot then holds offset and
-// length). A 200,000-row result of seven columns takes about 13 MB plus its
+// length). A Currency value is its count of ten-thousandths, a Decimal its
+// exact text in the pool: both are shown and compared exactly. A 200,000-row result of seven columns takes about 13 MB plus its
 // text, and no cell is an object of its own. Texts for views are made when
 // asked for (ValueText.cpp has the rules).
 
@@ -26,7 +28,7 @@ namespace sorvane::data {
 
 namespace {
 
-enum class Tag : std::uint8_t { Null, Int, Real, Text, Blob, Date };
+enum class Tag : std::uint8_t { Null, Int, Real, Text, Blob, Date, Currency, Decimal };
 
 struct Span {
     std::uint32_t offset, length;
@@ -113,7 +115,9 @@ int typeOrder(Tag t)
     case Tag::Null: return 0;
     case Tag::Int:
     case Tag::Real:
-    case Tag::Date: return 1;
+    case Tag::Date:
+    case Tag::Currency:
+    case Tag::Decimal: return 1;
     case Tag::Text: return 2;
     case Tag::Blob: return 3;
     }
@@ -394,6 +398,7 @@ public:
         const FieldType type = c.info.def.dataType;
         const bool fixed = c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal;
         integers_ = digits && plain("-") && type != FieldType::ftBoolean && !fixed;
+        currencies_ = digits && plain("-.") && type != FieldType::ftBoolean;
         if (digits && plain("-.") && type != FieldType::ftBoolean && fixed && c.style == ValueStyle::Currency)
             currencyScale_ = 10000.0;
         if (digits && c.style == ValueStyle::Decimal && plain("-.") && type != FieldType::ftBoolean
@@ -426,6 +431,14 @@ public:
             const auto units = static_cast<std::uint64_t>(std::fabs(k) / currencyScale_);
             return (whole < 0 ? 64 : 0) + digitCount(units);
         }
+        case Tag::Currency: {
+            // Its edit text has a fixed number of decimals: the shape is the
+            // sign and the count of whole digits.
+            if (!currencies_)
+                return -1;
+            const std::uint64_t m = s.i < 0 ? 0 - static_cast<std::uint64_t>(s.i) : static_cast<std::uint64_t>(s.i);
+            return (s.i < 0 ? 64 : 0) + digitCount(m / 10000);
+        }
         case Tag::Date: {
             if (!dates_)
                 return -1;
@@ -451,6 +464,7 @@ private:
     }
 
     bool integers_ = false;
+    bool currencies_ = false;
     double currencyScale_ = 0; // 10^decimals when fixed numbers have keys
     bool dates_ = false;
 };
@@ -483,6 +497,8 @@ public:
                 return QVariant(s.i != 0);
             return QVariant(static_cast<qlonglong>(s.i));
         case Tag::Real: return QVariant(s.d);
+        case Tag::Currency: return QVariant(currencyToDouble(s.i));
+        case Tag::Decimal: return QVariant(decimalToDouble(decimalAt(c, s)));
         case Tag::Text: return QVariant(QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length));
         case Tag::Blob: return QVariant(QByteArray(c.pool.data() + s.s.offset, s.s.length));
         case Tag::Date: {
@@ -519,9 +535,15 @@ public:
         case Tag::Null: return 0;
         case Tag::Int:
         case Tag::Real:
-        case Tag::Date: {
+        case Tag::Date:
+        case Tag::Currency:
+        case Tag::Decimal: {
+            if (ta == tb && ta == Tag::Decimal)
+                return compareDecimals(decimalAt(c, sa), decimalAt(c, sb));
             if (ta == tb)
                 return ta == Tag::Real ? sign(sa.d, sb.d) : sign(sa.i, sb.i);
+            if ((ta == Tag::Currency || ta == Tag::Decimal) && (tb == Tag::Currency || tb == Tag::Decimal))
+                return compareDecimals(exactAt(c, a), exactAt(c, b));
             return sign(number(c, a), number(c, b));
         }
         case Tag::Text:
@@ -631,6 +653,7 @@ public:
         switch (c.tags[row]) {
         case Tag::Null: break;
         case Tag::Int:
+        case Tag::Currency:
             out.kind = StoredCell::Kind::Int;
             out.i = s.i;
             break;
@@ -644,7 +667,10 @@ public:
             break;
         case Tag::Text:
         case Tag::Blob:
-            out.kind = c.tags[row] == Tag::Text ? StoredCell::Kind::Text : StoredCell::Kind::Blob;
+        case Tag::Decimal:
+            out.kind = c.tags[row] == Tag::Text ? StoredCell::Kind::Text
+                : c.tags[row] == Tag::Blob      ? StoredCell::Kind::Blob
+                                                : StoredCell::Kind::Decimal;
             out.bytes = std::string_view(c.pool.data() + s.s.offset, s.s.length);
             break;
         }
@@ -676,6 +702,7 @@ private:
             }
             break;
         case Tag::Date: appendDateText(out, civilFromSeconds(s.i)); return;
+        case Tag::Currency: out += currencyText(s.i, currencyDecimals(c, false)); return;
         default: break;
         }
         out += text(row, column, false).toUtf8().toStdString();
@@ -698,8 +725,19 @@ private:
         switch (c.tags[row]) {
         case Tag::Real: return s.d;
         case Tag::Date: return static_cast<double>(s.i) / 86400.0;
+        case Tag::Currency: return currencyToDouble(s.i);
+        case Tag::Decimal: return decimalToDouble(decimalAt(c, s));
         default: return static_cast<double>(s.i);
         }
+    }
+
+    static Decimal decimalAt(const Column& c, const Slot& s)
+    {
+        return parseDecimal(std::string_view(c.pool.data() + s.s.offset, s.s.length)).value_or(Decimal{});
+    }
+    static Decimal exactAt(const Column& c, int row)
+    {
+        return c.tags[row] == Tag::Currency ? Decimal::ofCurrency(c.cells[row].i) : decimalAt(c, c.cells[row]);
     }
 
     QString text(int row, int column, bool display) const
@@ -725,12 +763,23 @@ private:
             case ValueStyle::Decimal: return fixedText(s.d, decimalsFor(c, display));
             default: return doubleText(s.d, display);
             }
+        case Tag::Currency:
+            return QString::fromStdString(
+                currencyText(s.i, currencyDecimals(c, display), display ? Rounding::HalfAway : Rounding::HalfEven));
+        case Tag::Decimal:
+            return QString::fromStdString(fixedDecimalText(decimalAt(c, s), decimalsFor(c, display),
+                                                           display ? Rounding::HalfAway : Rounding::HalfEven));
         case Tag::Text: return QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length);
         case Tag::Blob:
             return display ? binaryDisplayText() : hexText(std::string_view(c.pool.data() + s.s.offset, s.s.length));
         case Tag::Date: return dateText(civilFromSeconds(s.i));
         }
         return {};
+    }
+    // A Currency value in a column of another style is shown as Currency.
+    static int currencyDecimals(const Column& c, bool display)
+    {
+        return c.style == ValueStyle::Decimal ? std::max(0, c.info.def.size) : (display ? 2 : 4);
     }
     static int decimalsFor(const Column& c, bool display)
     {
@@ -916,6 +965,14 @@ void ResultBuilder::appendReal(int column, double v)
     Slot s;
     s.d = v;
     d->push(column, Tag::Real, s);
+}
+void ResultBuilder::appendCurrency(int column, std::int64_t tenThousandths)
+{
+    d->push(column, Tag::Currency, Slot{.i = tenThousandths});
+}
+void ResultBuilder::appendDecimal(int column, std::string_view exactText)
+{
+    d->pushBytes(column, Tag::Decimal, exactText);
 }
 void ResultBuilder::appendText(int column, std::string_view utf8) { d->pushBytes(column, Tag::Text, utf8); }
 void ResultBuilder::appendBlob(int column, std::string_view bytes) { d->pushBytes(column, Tag::Blob, bytes); }

@@ -27,7 +27,8 @@ struct DigitShapes {
 // A cell as the result stores it, for code that copies a result in bulk:
 // the bytes stay valid while the result lives.
 struct StoredCell {
-    enum class Kind : std::uint8_t { Null, Int, Real, Text, Blob, Date };
+    // A Currency value is an Int of ten-thousandths; a Decimal its exact text.
+    enum class Kind : std::uint8_t { Null, Int, Real, Text, Blob, Date, Decimal };
     Kind kind = Kind::Null;
     std::int64_t i = 0; // Int; Date: seconds as appendDate takes them
     double d = 0;       // Real
@@ -89,6 +90,11 @@ public:
     void appendNull(int column);
     void appendInt(int column, std::int64_t v);
     void appendReal(int column, double v);
+    // Exact numbers: a Currency value as its count of ten-thousandths, a
+    // Decimal as its exact text ("-12.5"); shown with the decimals of the
+    // column's style (Currency: 4 to edit, 2 to show; Numeric: its scale).
+    void appendCurrency(int column, std::int64_t tenThousandths);
+    void appendDecimal(int column, std::string_view exactText);
     void appendText(int column, std::string_view utf8);
     void appendBlob(int column, std::string_view bytes);
     // A date as seconds since 1899-12-30 00:00:00, counted straight back for

@@ -118,7 +118,13 @@ private:
     std::map<QString, TableWork> work_;
     std::vector<Relationship> relationships_;
     std::int64_t nextInsert_ = -1;
-    QString select_; // SQLite: the rows the statement changes, or the rows it inserts
+    QString select_;                              // SQLite: the rows the statement changes, or the rows it inserts
+    std::vector<jetsql::ColumnType> selectTypes_; // its columns' types, when known
+    jetsql::NumberType selectType(int column) const
+    {
+        return std::size_t(column) < selectTypes_.size() ? selectTypes_[std::size_t(column)].type
+                                                         : jetsql::NumberType::Plain;
+    }
     std::vector<Source> sources_;
     const TableSchema* insertTable_ = nullptr;
     std::vector<int> insertColumns_;
@@ -320,6 +326,7 @@ void Change::planInsert(const DataChange& d)
     for (const QString& name : tr.tables)
         ctx_.ensure(name);
     select_ = tr.sql;
+    selectTypes_ = tr.columns;
     sqlite::Statement st = sqlite::prepare(db(), tr.sql);
     const int got = sqlite3_column_count(st.get());
     if (targets.empty()) {
@@ -360,7 +367,8 @@ void Change::planInsert(const DataChange& d)
             sqlite::Statement ds = sqlite::prepare(db(), dt.sql);
             if (sqlite3_step(ds.get()) != SQLITE_ROW)
                 sqlite::fail(db());
-            base[std::size_t(i)] = columnValue(c, sqlColumn(ds.get(), 0), t.name, jetVersion());
+            const jetsql::NumberType type = dt.columns.empty() ? jetsql::NumberType::Plain : dt.columns.front().type;
+            base[std::size_t(i)] = columnValue(c, sqlColumn(ds.get(), 0, type), t.name, jetVersion());
         } catch (const DataError& e) {
             throw DataError(QStringLiteral("无法计算表“%1”中列“%2”的默认值“%3”（%4），语句未执行")
                                 .arg(t.name, c.name, c.defaultValue, e.message()));
@@ -384,7 +392,8 @@ void Change::applyInsert()
         wire::Row row = insertBase_;
         for (int k = 0; k < got; ++k)
             row[std::size_t(targets[std::size_t(k)])] = columnValue(t.columns[std::size_t(targets[std::size_t(k)])],
-                                                                    sqlColumn(st.get(), k), t.name, jetVersion());
+                                                                    sqlColumn(st.get(), k, selectType(k)), t.name,
+                                                                    jetVersion());
         for (int i = 0; i < n; ++i)
             checkColumnRules(t.columns[std::size_t(i)], row[std::size_t(i)], t.name);
         const std::int64_t id = nextInsert_--;
@@ -455,6 +464,7 @@ void Change::planUpdate(const DataChange& d)
     for (const QString& name : tr.tables)
         ctx_.ensure(name);
     select_ = tr.sql;
+    selectTypes_ = tr.columns;
 }
 
 void Change::applyUpdate()
@@ -475,7 +485,7 @@ void Change::applyUpdate()
                 if (!fresh)
                     continue; // a row joined more than once takes the first
                 for (const auto& [col, item] : targets[k].columns)
-                    it->second.push_back(sqlColumn(st.get(), item));
+                    it->second.push_back(sqlColumn(st.get(), item, selectType(item)));
             }
         }
         if (rc != SQLITE_DONE)

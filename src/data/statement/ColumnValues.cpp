@@ -1,7 +1,9 @@
 #include "data/statement/ColumnValues.h"
 
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
+#include "data/core/NumberText.h"
 #include "data/jetsql/DateText.h"
 
 #include <QRegularExpression>
@@ -42,6 +44,8 @@ QString shown(const SqlValue& v)
     case SqlValue::Type::Real: return QString::number(v.d, 'g', 15);
     case SqlValue::Type::Text: s = QString::fromUtf8(v.bytes); break;
     case SqlValue::Type::Blob: return QStringLiteral("（%1 字节的二进制数据）").arg(v.bytes.size());
+    case SqlValue::Type::Currency: return QString::fromStdString(sorvane::data::decimalText(Decimal::ofCurrency(v.i)));
+    case SqlValue::Type::Decimal: return QString::fromUtf8(v.bytes);
     }
     if (s.size() > 40)
         s = s.left(40) + u'…';
@@ -76,6 +80,8 @@ std::optional<double> numberOf(const SqlValue& v)
     switch (v.type) {
     case SqlValue::Type::Integer: return double(v.i);
     case SqlValue::Type::Real: return v.d;
+    case SqlValue::Type::Currency: return currencyToDouble(v.i);
+    case SqlValue::Type::Decimal: return parseCNumber(v.bytes.toStdString());
     case SqlValue::Type::Text: {
         const QString s = QString::fromUtf8(v.bytes).trimmed();
         bool ok = false;
@@ -94,6 +100,8 @@ std::optional<double> numberOf(const SqlValue& v)
 std::optional<QString> decimalText(const SqlValue& v)
 {
     switch (v.type) {
+    case SqlValue::Type::Currency: return QString::fromStdString(sorvane::data::decimalText(Decimal::ofCurrency(v.i)));
+    case SqlValue::Type::Decimal: return QString::fromUtf8(v.bytes);
     case SqlValue::Type::Integer: return QString::number(v.i);
     case SqlValue::Type::Real:
         if (!std::isfinite(v.d))
@@ -146,9 +154,23 @@ wire::Value makeInt(std::int64_t i) { return {wire::Kind::Int, i, 0, {}}; }
 
 } // namespace
 
-SqlValue sqlValue(sqlite3_value* v)
+SqlValue sqlValue(sqlite3_value* v, jetsql::NumberType type)
 {
     SqlValue out;
+    if (type == jetsql::NumberType::Currency && sqlite3_value_type(v) == SQLITE_INTEGER) {
+        out.type = SqlValue::Type::Currency;
+        out.i = sqlite3_value_int64(v);
+        return out;
+    }
+    if (type == jetsql::NumberType::Decimal && sqlite3_value_type(v) == SQLITE_BLOB) {
+        const auto d = decimalOfKey(
+            std::string_view(static_cast<const char*>(sqlite3_value_blob(v)), std::size_t(sqlite3_value_bytes(v))));
+        if (d) {
+            out.type = SqlValue::Type::Decimal;
+            out.bytes = QByteArray::fromStdString(sorvane::data::decimalText(*d));
+            return out;
+        }
+    }
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         out.type = SqlValue::Type::Integer;
@@ -171,7 +193,10 @@ SqlValue sqlValue(sqlite3_value* v)
     return out;
 }
 
-SqlValue sqlColumn(sqlite3_stmt* st, int column) { return sqlValue(sqlite3_column_value(st, column)); }
+SqlValue sqlColumn(sqlite3_stmt* st, int column, jetsql::NumberType type)
+{
+    return sqlValue(sqlite3_column_value(st, column), type);
+}
 
 bool scaledDecimal(const QString& raw, int scale, bool& negative, QString& digits)
 {
@@ -262,6 +287,17 @@ wire::Value toWhole(const ColumnSchema& c, const SqlValue& v, const QString& tab
 
 wire::Value toCurrency(const ColumnSchema& c, const SqlValue& v, const QString& table)
 {
+    // A double from its exact binary value, rounded half to even, as Jet
+    // converts one into Currency.
+    if (v.type == T::Currency || v.type == T::Real) {
+        const auto units = v.type == T::Currency ? std::optional<std::int64_t>(v.i) : currencyOfDouble(v.d);
+        if (!units)
+            outOfRange(c, v, table);
+        wire::Value out;
+        out.kind = wire::Kind::Currency;
+        out.i = *units;
+        return out;
+    }
     const auto text = v.type == T::Blob ? std::nullopt : decimalText(v);
     bool negative = false;
     QString digits;
@@ -302,8 +338,8 @@ wire::Value toReal(const ColumnSchema& c, const SqlValue& v, const QString& tabl
 wire::Value toDate(const ColumnSchema& c, const SqlValue& v, const QString& table)
 {
     double serial = 0;
-    if (v.type == T::Integer || v.type == T::Real) {
-        serial = v.type == T::Integer ? double(v.i) : v.d;
+    if (v.type == T::Integer || v.type == T::Real || v.type == T::Currency || v.type == T::Decimal) {
+        serial = numberOf(v).value_or(0.0);
     } else if (v.type == T::Text) {
         const QString s = QString::fromUtf8(v.bytes).trimmed();
         std::optional<CivilDateTime> t = fromIsoText(s.toStdString());
@@ -330,6 +366,8 @@ wire::Value toText(const ColumnSchema& c, const SqlValue& v, const QString& tabl
     QString s;
     switch (v.type) {
     case T::Integer: s = QString::number(v.i); break;
+    case T::Currency:
+    case T::Decimal: s = *decimalText(v); break;
     case T::Real: s = numberText(v.d); break;
     case T::Text: s = QString::fromUtf8(v.bytes); break;
     default: mismatch(c, v, table);

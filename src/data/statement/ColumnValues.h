@@ -6,6 +6,7 @@
 // rules (Required, AllowZeroLength, field size, range). Every refusal is a
 // DataError naming the table and column.
 #include "data/core/Catalogue.h"
+#include "data/jetsql/JetSql.h"
 #include "wire/Wire.h"
 
 #include <QByteArray>
@@ -15,17 +16,19 @@
 
 namespace sorvane::data {
 
-// A value as SQLite holds it.
+// A value as SQLite holds it, exact numbers read by their type.
 struct SqlValue {
-    enum class Type { Null, Integer, Real, Text, Blob };
+    enum class Type { Null, Integer, Real, Text, Blob, Currency, Decimal };
     Type type = Type::Null;
-    std::int64_t i = 0;
+    std::int64_t i = 0; // Integer; Currency: ten-thousandths
     double d = 0;
-    QByteArray bytes; // Text: UTF-8; Blob: raw
+    QByteArray bytes; // Text: UTF-8; Blob: raw; Decimal: its exact text
 };
 
-SqlValue sqlValue(sqlite3_value* v);
-SqlValue sqlColumn(sqlite3_stmt* st, int column);
+// `type`: the translation's type of the value's column (a Currency one is
+// ten-thousandths, a Decimal one a key).
+SqlValue sqlValue(sqlite3_value* v, jetsql::NumberType type = jetsql::NumberType::Plain);
+SqlValue sqlColumn(sqlite3_stmt* st, int column, jetsql::NumberType type = jetsql::NumberType::Plain);
 
 // The value for the column; NULL stays NULL (a Boolean's NULL is No).
 // jetVersion decides how text becomes bytes in a binary column.

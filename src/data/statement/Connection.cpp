@@ -110,11 +110,11 @@ struct Connection::State {
     std::map<QString, QString> badTables; // tables SQLite did not take, with the reason
     QStringList warnings;                 // of the last statement
     sqlite::StatementBounds bounds = sqlite::defaultBounds();
-    std::int64_t longestValue = 0;               // of the tables loaded
-    std::map<QString, QStringList> views;        // views created, with the tables they read (also through other views)
-    std::map<QString, QStringList> viewCurrency; // the Currency columns of each view created
-    QSet<QString> viewsBeingMade;                // views whose statements are being translated
-    std::map<QString, QString> viewErrors;       // views that cannot be rebuilt, with the reason
+    std::int64_t longestValue = 0;        // of the tables loaded
+    std::map<QString, QStringList> views; // views created, with the tables they read (also through other views)
+    std::map<QString, std::vector<jetsql::ColumnType>> viewTypes; // the columns of each view created
+    QSet<QString> viewsBeingMade;                                 // views whose statements are being translated
+    std::map<QString, QString> viewErrors;                        // views that cannot be rebuilt, with the reason
     std::optional<savedquery::QueryRowTable> queryRows;
     // Columns of saved queries, for listing them (see columnsOf).
     sqlite::Database schemaDb;
@@ -185,16 +185,20 @@ struct Connection::State {
         return db.get();
     }
 
+    // What the translator is told of the object a statement names.
+    std::optional<jetsql::TableRef> lookup(const QString& written)
+    {
+        const TableSchema* t = find(written);
+        if (!t)
+            return std::nullopt;
+        jetsql::TableRef ref{t->name, sqlName(*t)};
+        ref.columns = columnTypesOf(*t);
+        return ref;
+    }
+
     jetsql::Translation translate(const QString& sql)
     {
-        return jetsql::translate(sql, [this](const QString& written) -> std::optional<jetsql::TableRef> {
-            const TableSchema* t = find(written);
-            if (!t)
-                return std::nullopt;
-            jetsql::TableRef ref{t->name, sqlName(*t)};
-            ref.currencyColumns = currencyColumnsOf(*t);
-            return ref;
-        });
+        return jetsql::translate(sql, [this](const QString& written) { return lookup(written); });
     }
 
     // A statement translated; a crosstab without an In list first reads its
@@ -211,41 +215,34 @@ struct Connection::State {
         sqlite::StatementGuard guard(database(), bounds);
         int rc = 0;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-            values.push_back(jetsql::pivotValueOf(sqlite3_column_value(st.get(), 0)));
+            values.push_back(jetsql::pivotValueOf(sqlite3_column_value(st.get(), 0), tr.pivotType));
         if (rc != SQLITE_DONE)
             sqlite::fail(database());
         return jetsql::translate(
-            sql,
-            [this](const QString& written) -> std::optional<jetsql::TableRef> {
-                const TableSchema* t = find(written);
-                if (!t)
-                    return std::nullopt;
-                jetsql::TableRef ref{t->name, sqlName(*t)};
-                ref.currencyColumns = currencyColumnsOf(*t);
-                return ref;
-            },
-            &values);
+            sql, [this](const QString& written) { return lookup(written); }, &values);
     }
 
-    // A table's Currency columns; a saved query's are those its translation
-    // found, so its view is made first (one that cannot be made has none
-    // here; running it reports why).
-    QStringList currencyColumnsOf(const TableSchema& t)
+    // A table's columns with their types (Currency and Numeric exact); a
+    // saved query's as its translation gives them, so its view is made
+    // first (one that cannot be made has none here; running it reports why).
+    std::vector<jetsql::ColumnType> columnTypesOf(const TableSchema& t)
     {
         if (t.kind == ObjectKind::View) {
-            if (!viewCurrency.count(t.name) && !viewErrors.count(t.name) && !viewsBeingMade.contains(t.name)) {
+            if (!viewTypes.count(t.name) && !viewErrors.count(t.name) && !viewsBeingMade.contains(t.name)) {
                 try {
                     QStringList stack;
                     createView(t, stack);
                 } catch (const DataError&) {}
             }
-            const auto v = viewCurrency.find(t.name);
-            return v == viewCurrency.end() ? QStringList() : v->second;
+            const auto v = viewTypes.find(t.name);
+            return v == viewTypes.end() ? std::vector<jetsql::ColumnType>() : v->second;
         }
-        QStringList out;
+        std::vector<jetsql::ColumnType> out;
         for (const ColumnSchema& c : t.columns)
-            if (c.jetType == static_cast<int>(JetType::Currency))
-                out << c.name;
+            out.push_back({c.name,
+                           c.jetType == static_cast<int>(JetType::Currency)      ? jetsql::NumberType::Currency
+                               : c.jetType == static_cast<int>(JetType::Numeric) ? jetsql::NumberType::Decimal
+                                                                                 : jetsql::NumberType::Plain});
         return out;
     }
 
@@ -322,7 +319,7 @@ struct Connection::State {
         viewColumns.clear();
         viewColumnErrors.clear();
         views.clear();
-        viewCurrency.clear();
+        viewTypes.clear();
         viewErrors.clear();
         queryRows.reset();
         catalogue = {};
@@ -389,7 +386,15 @@ struct Connection::State {
             viewStack.removeLast();
             sqlite::exec(database(),
                          QStringLiteral("CREATE VIEW %1 AS %2").arg(sqlite::quoteIdentifier(sqlName(view)), tr.sql));
-            viewCurrency[view.name] = tr.currencyColumns;
+            // Named as SQLite names the view's columns.
+            std::vector<jetsql::ColumnType> types = tr.columns;
+            QStringList names;
+            for (const jetsql::ColumnType& c : types)
+                names << c.name;
+            names = viewColumnNames(names);
+            for (std::size_t i = 0; i < types.size(); ++i)
+                types[i].name = names[qsizetype(i)];
+            viewTypes[view.name] = std::move(types);
             tables.removeDuplicates();
             return views.emplace(view.name, std::move(tables)).first->second;
         } catch (const DataError& e) {
@@ -543,7 +548,7 @@ void Connection::close()
     d->viewColumnErrors.clear();
     d->password.clear();
     d->views.clear();
-    d->viewCurrency.clear();
+    d->viewTypes.clear();
     d->viewErrors.clear();
     d->queryRows.reset();
     d->catalogue = {};
@@ -678,16 +683,10 @@ StatementOutcome Connection::run(const QString& jetSql)
     sqlite::StatementBounds bounds = d->bounds;
     bounds.valueBytes = std::max(bounds.valueBytes, sqlite::valueBoundFor(d->longestValue));
     sqlite::StatementGuard guard(db, bounds);
-    // Computed columns that are Currency in Jet: the statement's own, and
-    // those of the saved queries it reads.
-    QStringList currency = tr.currencyColumns;
-    for (const QString& name : tr.tables)
-        if (const TableSchema* t = d->find(name); t && t->kind == ObjectKind::View)
-            currency << d->currencyColumnsOf(*t);
     StatementOutcome out;
     out.rows = runToResult(
         db, st.get(), [this](const QString& sqlTable) { return d->bySqlName.value(sqlTable, nullptr); }, &guard,
-        currency, sortOrderOfLocale(d->catalogue.sortOrder));
+        tr.columns, sortOrderOfLocale(d->catalogue.sortOrder));
     if (whole) {
         d->image = State::Image{whole->name, std::move(out.rows)};
         out.rows = sharedRows(d->image->rows);

@@ -1,6 +1,7 @@
 #include "data/statement/SchemaStatement.h"
 
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
 #include "data/jetsql/Ddl.h"
 #include "data/writerclient/MdbWriter.h"
@@ -172,10 +173,17 @@ wire::Value valueFor(const ResultTable& rows, int row, int column, const sc::Col
         v.kind = wire::Kind::Double;
         v.d = x.toDouble();
         break;
-    case jetfile::coltype::Currency:
+    case jetfile::coltype::Currency: {
+        // From the exact text: a Currency or Numeric result to its last digit.
+        const auto exact = parseDecimal(utf8(rows.canonicalText(row, column)));
+        const auto units = exact ? currencyOfDecimal(*exact) : currencyOfDouble(x.toDouble());
+        if (!units)
+            throw DataError(QStringLiteral("字段“%1”的值“%2”超出了货币类型的范围。")
+                                .arg(QString::fromStdString(d.name), rows.canonicalText(row, column)));
         v.kind = wire::Kind::Currency;
-        v.i = std::llround(x.toDouble() * 10000.0);
+        v.i = *units;
         break;
+    }
     case jetfile::coltype::Numeric:
         v.kind = wire::Kind::Decimal;
         v.bytes = utf8(rows.canonicalText(row, column));

@@ -1,5 +1,6 @@
 #include "data/statement/SqlResult.h"
 
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
 #include "data/sqlite/Bounds.h"
 #include "data/sqlite/Sqlite.h"
@@ -44,24 +45,34 @@ bool isDateText(std::string_view s)
 } // namespace
 
 std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const TableOfSqlName& tableOf,
-                                         sqlite::StatementGuard* guard, const QStringList& currencyColumns,
+                                         sqlite::StatementGuard* guard, const std::vector<jetsql::ColumnType>& types,
                                          SortOrder textOrder)
 {
+    using jetsql::NumberType;
     const int n = sqlite3_column_count(st);
     std::vector<ResultField> fields(n);
     std::vector<const ColumnSchema*> origins(n);
+    std::vector<NumberType> exact(n, NumberType::Plain);
+    const bool typed = types.size() == std::size_t(n);
+    static const ColumnSchema kCurrency = [] {
+        ColumnSchema c;
+        c.jetType = static_cast<int>(JetType::Currency);
+        c.size = 8;
+        return c;
+    }();
     for (int i = 0; i < n; ++i) {
         ResultField& f = fields[i];
         f.fieldName = QString::fromUtf8(sqlite3_column_name(st, i));
         origins[i] = originColumn(tableOf, sqlite3_column_table_name(st, i), sqlite3_column_origin_name(st, i));
-        if (!origins[i] && currencyColumns.contains(f.fieldName, Qt::CaseInsensitive)) {
-            static const ColumnSchema kCurrency = [] {
-                ColumnSchema c;
-                c.jetType = static_cast<int>(JetType::Currency);
-                c.size = 8;
-                return c;
-            }();
-            origins[i] = &kCurrency;
+        if (origins[i]) {
+            if (origins[i]->jetType == static_cast<int>(JetType::Currency))
+                exact[i] = NumberType::Currency;
+            else if (origins[i]->jetType == static_cast<int>(JetType::Numeric))
+                exact[i] = NumberType::Decimal;
+        } else if (typed) {
+            exact[i] = types[std::size_t(i)].type;
+            if (exact[i] == NumberType::Currency)
+                origins[i] = &kCurrency;
         }
         if (origins[i]) {
             f.def = fieldDefFor(*origins[i]);
@@ -75,11 +86,14 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
     ResultBuilder builder(std::move(fields));
     builder.setTextOrder(textOrder); // a title click sorts as ORDER BY does
     std::vector<bool> dateColumn(n), computed(n);
+    std::vector<int> decimals(n, 0); // of a computed Decimal column: the most its values have
     for (int i = 0; i < n; ++i) {
-        computed[i] = origins[i] == nullptr;
+        computed[i] = origins[i] == nullptr && exact[i] == NumberType::Plain;
         if (origins[i]) {
             builder.setStyle(i, valueStyleFor(*origins[i]));
             dateColumn[i] = origins[i]->jetType == static_cast<int>(JetType::DateTime);
+        } else if (exact[i] == NumberType::Decimal) {
+            builder.setStyle(i, ValueStyle::Decimal);
         }
     }
     std::vector<Seen> seen(n);
@@ -99,6 +113,21 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
             const int type = sqlite3_value_type(v);
             if (type == SQLITE_TEXT || type == SQLITE_BLOB)
                 resultBytes += sqlite3_value_bytes(v);
+            // Exact numbers as the copy and the exact functions hold them.
+            if (exact[i] == NumberType::Currency && type == SQLITE_INTEGER) {
+                builder.appendCurrency(i, sqlite3_value_int64(v));
+                continue;
+            }
+            if (exact[i] == NumberType::Decimal && type == SQLITE_BLOB) {
+                const auto d = decimalOfKey(std::string_view(static_cast<const char*>(sqlite3_value_blob(v)),
+                                                             std::size_t(sqlite3_value_bytes(v))));
+                if (d) {
+                    const Decimal shown = normalized(*d);
+                    decimals[i] = std::max(decimals[i], shown.scale);
+                    builder.appendDecimal(i, decimalText(shown));
+                    continue;
+                }
+            }
             switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: {
                 const sqlite3_int64 x = sqlite3_value_int64(v);
@@ -159,6 +188,12 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
     }
 
     for (int i = 0; i < n; ++i) {
+        if (!origins[i] && exact[i] == NumberType::Decimal) {
+            FieldDef& def = builder.fieldAt(i).def;
+            def.dataType = FieldType::ftFMTBcd;
+            def.precision = 28;
+            def.size = decimals[i];
+        }
         if (!computed[i])
             continue;
         FieldDef& def = builder.fieldAt(i).def;

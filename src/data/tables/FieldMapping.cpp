@@ -71,14 +71,16 @@ QString declaredType(const ColumnSchema& c)
     case JetType::LongInteger: return QStringLiteral("INTEGER");
     case JetType::Single:
     case JetType::Double: return QStringLiteral("REAL");
-    case JetType::Currency: return QStringLiteral("CURRENCY REAL");
+    // Exact numbers: Currency as its ten-thousandths, Decimal as the key
+    // whose byte order is the order of the values (data/core/ExactNumber.h).
+    case JetType::Currency: return QStringLiteral("CURRENCY INTEGER");
     case JetType::DateTime: return QStringLiteral("DATETIME");
     case JetType::Text: return QStringLiteral("TEXT COLLATE JETTEXT");
     case JetType::Memo: return QStringLiteral("MEMO TEXT COLLATE JETTEXT");
     case JetType::Binary:
     case JetType::OLE: return QStringLiteral("BLOB");
     case JetType::RepID: return QStringLiteral("GUID TEXT");
-    case JetType::Numeric: return QStringLiteral("DECIMAL REAL(%1,%2)").arg(c.precision).arg(c.scale);
+    case JetType::Numeric: return QStringLiteral("DECIMAL BLOB(%1,%2)").arg(c.precision).arg(c.scale);
     default: return QStringLiteral("BLOB");
     }
 }

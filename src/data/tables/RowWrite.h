@@ -12,7 +12,9 @@
 
 namespace sorvane::data {
 
-// A value as it will be bound: dates already as their text.
+// A value as it will be bound: dates already as their text, a Decimal's
+// bytes its key (data/core/ExactNumber.h: decimalKey; decimalOfKey reads it
+// back). Currency is bound as its ten-thousandths.
 void copyForBinding(const wire::Value& from, wire::Value& to);
 // SQLite's result code of the bind. The value's bytes must outlive the step.
 int bindValue(sqlite3_stmt* st, int parameter, const wire::Value& v);

@@ -1,6 +1,7 @@
 #include "data/tables/TableLoad.h"
 
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 #include "data/core/JetDate.h"
 #include "data/core/NumberText.h"
 #include "data/readerclient/MdbReader.h"
@@ -71,7 +72,8 @@ sqlite::Statement prepareInsert(sqlite3* db, const TableSchema& table, const QSt
 
 } // namespace
 
-// A value as it will be bound: dates already as their text.
+// A value as it will be bound: dates already as their text, decimals as
+// their keys.
 void copyForBinding(const wire::Value& from, wire::Value& to)
 {
     to.kind = from.kind;
@@ -80,8 +82,8 @@ void copyForBinding(const wire::Value& from, wire::Value& to)
     switch (from.kind) {
     case wire::Kind::Text:
     case wire::Kind::Guid:
-    case wire::Kind::Binary:
-    case wire::Kind::Decimal: to.bytes.assign(from.bytes); break;
+    case wire::Kind::Binary: to.bytes.assign(from.bytes); break;
+    case wire::Kind::Decimal: to.bytes = numberTextKey(from.bytes).value_or(std::string()); break;
     case wire::Kind::DateTime: toIsoText(fromJetDouble(from.d), to.bytes); break;
     default: break;
     }
@@ -97,16 +99,19 @@ int bindValue(sqlite3_stmt* st, int p, const wire::Value& v)
     case Kind::Int: return sqlite3_bind_int64(st, p, v.i);
     case Kind::Single:
     case Kind::Double: return sqlite3_bind_double(st, p, v.d);
-    // Division by an exact 10000 is correctly rounded: the nearest double
-    // to the stored decimal.
-    case Kind::Currency: return sqlite3_bind_double(st, p, static_cast<double>(v.i) / 10000.0);
+    // Currency as its ten-thousandths, exact.
+    case Kind::Currency: return sqlite3_bind_int64(st, p, v.i);
     case Kind::DateTime: // copyForBinding() made the text
     case Kind::Text:
     case Kind::Guid:
         // The rows outlive their statement's step: no copy by SQLite.
         return sqlite3_bind_text(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
     case Kind::Binary: return sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-    case Kind::Decimal: return sqlite3_bind_double(st, p, parseCNumber(v.bytes).value_or(0.0));
+    // copyForBinding() made the key; a text that is no number is Null.
+    case Kind::Decimal:
+        if (v.bytes.empty())
+            return sqlite3_bind_null(st, p);
+        return sqlite3_bind_blob(st, p, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
     }
     return SQLITE_MISUSE;
 }
@@ -349,7 +354,8 @@ namespace {
 
 // SQLite's affinity of each declared type (FieldMapping.h): what it makes of
 // the values bound to the column.
-enum class Affinity { Integer, Numeric, Real, Text, Blob };
+// Currency and Numeric columns hold exact values (see FieldMapping.cpp).
+enum class Affinity { Integer, Numeric, Real, Text, Blob, Currency, Decimal };
 
 Affinity affinityOf(const ColumnSchema& c)
 {
@@ -360,9 +366,9 @@ Affinity affinityOf(const ColumnSchema& c)
     case JetType::Boolean:
     case JetType::DateTime: return Affinity::Numeric;
     case JetType::Single:
-    case JetType::Double:
-    case JetType::Currency:
-    case JetType::Numeric: return Affinity::Real;
+    case JetType::Double: return Affinity::Real;
+    case JetType::Currency: return Affinity::Currency;
+    case JetType::Numeric: return Affinity::Decimal;
     case JetType::Text:
     case JetType::Memo:
     case JetType::RepID: return Affinity::Text;
@@ -430,15 +436,31 @@ struct TableImage::State {
                 return false;
             builder.appendInt(i, v.kind == Kind::Bool ? (v.i ? -1 : 0) : v.i);
             return true;
-        case Kind::Single:
-        case Kind::Double:
         case Kind::Currency:
+            if (a != Affinity::Currency)
+                return false;
+            builder.appendCurrency(i, v.i);
+            return true;
         case Kind::Decimal: {
+            // The copy holds its key, which reads back as this text; a text
+            // that is no number is Null there.
+            if (a != Affinity::Decimal)
+                return false;
+            const auto d = parseDecimal(v.bytes);
+            if (!d) {
+                builder.appendNull(i);
+                return true;
+            }
+            const std::string text = decimalText(*d);
+            builder.appendDecimal(i, text);
+            bytes += std::int64_t(text.size());
+            return true;
+        }
+        case Kind::Single:
+        case Kind::Double: {
             if (a != Affinity::Real)
                 return false;
-            const double d = v.kind == Kind::Currency ? static_cast<double>(v.i) / 10000.0
-                : v.kind == Kind::Decimal             ? parseCNumber(v.bytes).value_or(0.0)
-                                                      : v.d;
+            const double d = v.d;
             if (std::isnan(d))
                 builder.appendNull(i);
             else
@@ -591,6 +613,13 @@ private:
             case StoredCell::Kind::Blob:
                 rc = sqlite3_bind_blob(st, p + i, c.bytes.data(), int(c.bytes.size()), SQLITE_STATIC);
                 break;
+            case StoredCell::Kind::Decimal: {
+                std::string& key = dates_[std::size_t(k) * std::size_t(columns_) + std::size_t(i)];
+                key = numberTextKey(c.bytes).value_or(std::string());
+                rc = key.empty() ? sqlite3_bind_null(st, p + i)
+                                 : sqlite3_bind_blob(st, p + i, key.data(), int(key.size()), SQLITE_STATIC);
+                break;
+            }
             case StoredCell::Kind::Date: {
                 std::string& text = dates_[std::size_t(k) * std::size_t(columns_) + std::size_t(i)];
                 toIsoText(civilFromSeconds(c.i), text);
@@ -616,7 +645,7 @@ private:
     int perInsert_;
     sqlite::Statement many_;
     sqlite::Statement one_;
-    std::vector<std::string> dates_; // a date's text stays until its statement is stepped
+    std::vector<std::string> dates_; // a date's text or a decimal's key stays until its statement is stepped
 };
 
 } // namespace

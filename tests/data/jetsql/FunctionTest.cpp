@@ -407,19 +407,25 @@ TEST(Aggregates, FollowJet)
 TEST(Aggregates, CurrencySumsStayExact)
 {
     // 200,000 prices with cents and hundredths of cents; a plain double sum
-    // drifts in the fourth decimal.
+    // drifts in the fourth decimal. As doubles (a Double column's values)
+    // they add up exactly all the same, and as Currency (ten-thousandths)
+    // Sum and Avg are Currency, the mean rounded half to even.
     TestDb db;
-    db.exec(QStringLiteral("CREATE TABLE p (price CURRENCY)"));
+    db.exec(QStringLiteral("CREATE TABLE q (price REAL)"));
     db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-                           "INSERT INTO p SELECT (i % 100000) / 10000.0 + 0.1 FROM n"));
+                           "INSERT INTO q SELECT (i % 100000) / 10000.0 + 0.1 FROM n"));
     // sum over i of (i mod 100000) is 2 * (0 + ... + 99999) = 9999900000 ten-thousandths
     // plus 200000 * 0.1
     const auto rows = db.jet(
-        QStringLiteral("SELECT Format(Sum(price), '0.0000'), Format(Avg(price), '0.000000') FROM p"));
+        QStringLiteral("SELECT Format(Sum(price), '0.0000'), Format(Avg(price), '0.000000') FROM q"));
     EXPECT_EQ(rows.at(0).at(0), QStringLiteral("1019990.0000"));
     EXPECT_EQ(rows.at(0).at(1), QStringLiteral("5.099950"));
-    const auto exact = db.jet(QStringLiteral("SELECT Sum(price) * 10000 - 10199900000 FROM p"));
-    EXPECT_EQ(exact.at(0).at(0), QStringLiteral("0"));
+
+    db.exec(QStringLiteral("CREATE TABLE p (price CURRENCY INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO p SELECT CAST(round(price * 10000) AS INTEGER) FROM q"));
+    const auto exact = db.jet(QStringLiteral("SELECT Format(Sum(price), '0.0000'), Format(Avg(price), '0.000000'), "
+                                             "Sum(price) * 10000 - 10199900000 FROM p"));
+    EXPECT_EQ(exact.at(0), (QStringList{"1019990.0000", "5.100000", "0"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestDb.h"
 
 #include "data/core/DataError.h"
+#include "data/core/ExactNumber.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -26,8 +27,9 @@ void TestDb::exec(const QString& sql)
     }
 }
 
-Rows TestDb::sqlite(const QString& sql, QStringList* columns)
+Rows TestDb::sqlite(const QString& sql, QStringList* columns, const std::vector<data::jetsql::ColumnType>& types)
 {
+    using data::jetsql::NumberType;
     sqlite3_stmt* raw = nullptr;
     const QByteArray u = sql.toUtf8();
     if (sqlite3_prepare_v2(db_.get(), u.constData(), static_cast<int>(u.size()), &raw, nullptr) != SQLITE_OK)
@@ -44,6 +46,19 @@ Rows TestDb::sqlite(const QString& sql, QStringList* columns)
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         QStringList row;
         for (int i = 0; i < n; ++i) {
+            const NumberType type = std::size_t(i) < types.size() ? types[std::size_t(i)].type : NumberType::Plain;
+            if (type == NumberType::Currency && sqlite3_column_type(raw, i) == SQLITE_INTEGER) {
+                row << QString::fromStdString(
+                    data::decimalText(data::Decimal::ofCurrency(sqlite3_column_int64(raw, i))));
+                continue;
+            }
+            if (type == NumberType::Decimal && sqlite3_column_type(raw, i) == SQLITE_BLOB) {
+                const std::string key(static_cast<const char*>(sqlite3_column_blob(raw, i)),
+                                      std::size_t(sqlite3_column_bytes(raw, i)));
+                const auto d = data::decimalOfKey(key);
+                row << (d ? QString::fromStdString(data::decimalText(*d)) : QStringLiteral("<bad key>"));
+                continue;
+            }
             switch (sqlite3_column_type(raw, i)) {
             case SQLITE_NULL: row << QStringLiteral("<null>"); break;
             case SQLITE_INTEGER: row << QString::number(sqlite3_column_int64(raw, i)); break;
@@ -69,8 +84,23 @@ data::jetsql::Translation TestDb::translate(const QString& jetSql)
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
         while (sqlite3_step(raw) == SQLITE_ROW) {
             const QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-            if (n.compare(name, Qt::CaseInsensitive) == 0)
-                return data::jetsql::TableRef{n, n};
+            if (n.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            data::jetsql::TableRef ref{n, n};
+            sqlite3_stmt* info = nullptr;
+            sqlite3_prepare_v2(db_.get(), ("PRAGMA table_info(\"" + n.toStdString() + "\")").c_str(), -1, &info,
+                               nullptr);
+            std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> pragma(info, &sqlite3_finalize);
+            while (info && sqlite3_step(info) == SQLITE_ROW) {
+                const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 2)));
+                using data::jetsql::NumberType;
+                ref.columns.push_back({column,
+                                       type.startsWith(QLatin1String("CURRENCY"))      ? NumberType::Currency
+                                           : type.startsWith(QLatin1String("DECIMAL")) ? NumberType::Decimal
+                                                                                       : NumberType::Plain});
+            }
+            return ref;
         }
         return std::nullopt;
     };
@@ -85,11 +115,15 @@ data::jetsql::Translation TestDb::translate(const QString& jetSql)
         throw data::DataError(QString::fromUtf8(sqlite3_errmsg(db_.get())));
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
     while (sqlite3_step(raw) == SQLITE_ROW)
-        values.push_back(data::jetsql::pivotValueOf(sqlite3_column_value(raw, 0)));
+        values.push_back(data::jetsql::pivotValueOf(sqlite3_column_value(raw, 0), t.pivotType));
     return data::jetsql::translate(jetSql, lookup, &values);
 }
 
-Rows TestDb::jet(const QString& jetSql, QStringList* columns) { return sqlite(translate(jetSql).sql, columns); }
+Rows TestDb::jet(const QString& jetSql, QStringList* columns)
+{
+    const data::jetsql::Translation t = translate(jetSql);
+    return sqlite(t.sql, columns, t.columns);
+}
 
 QString TestDb::value(const QString& jetExpression)
 {
@@ -113,16 +147,17 @@ void loadSampleTables(TestDb& db)
 CREATE TABLE Customers (id INTEGER, name TEXT COLLATE JETTEXT, city TEXT COLLATE JETTEXT);
 INSERT INTO Customers VALUES (1, 'Alice', 'Berlin'), (2, 'bob', 'paris'), (3, 'Carol', 'Paris'),
   (4, 'dave', NULL), (5, 'Eve', '');
-CREATE TABLE Orders (id INTEGER, customer_id INTEGER, amount CURRENCY, order_date DATETIME, paid BOOLEAN);
+CREATE TABLE Orders (id INTEGER, customer_id INTEGER, amount CURRENCY INTEGER, order_date DATETIME, paid BOOLEAN);
 INSERT INTO Orders VALUES
-  (10, 1, 100.5, '2024-03-01 00:00:00', -1),
-  (11, 1, 20, '2024-03-05 14:30:00', 0),
-  (12, 2, 300, '2023-12-31 23:59:59', -1),
-  (13, 3, 20, '2024-01-15 08:00:00', 0),
-  (14, 9, 5.25, '2024-02-29 00:00:00', -1);
-CREATE TABLE "Order Details" (order_id INTEGER, product TEXT COLLATE JETTEXT, "Unit Price" CURRENCY, qty INTEGER);
-INSERT INTO "Order Details" VALUES (10, 'Tea', 4.5, 2), (10, 'Coffee', 7.25, 1), (12, 'tea', 4.5, 10),
-  (13, 'Milk', 1.2, 3);
+  (10, 1, 1005000, '2024-03-01 00:00:00', -1),
+  (11, 1, 200000, '2024-03-05 14:30:00', 0),
+  (12, 2, 3000000, '2023-12-31 23:59:59', -1),
+  (13, 3, 200000, '2024-01-15 08:00:00', 0),
+  (14, 9, 52500, '2024-02-29 00:00:00', -1);
+CREATE TABLE "Order Details" (order_id INTEGER, product TEXT COLLATE JETTEXT, "Unit Price" CURRENCY INTEGER,
+  qty INTEGER);
+INSERT INTO "Order Details" VALUES (10, 'Tea', 45000, 2), (10, 'Coffee', 72500, 1), (12, 'tea', 45000, 10),
+  (13, 'Milk', 12000, 3);
 CREATE TABLE "客户" ("编号" INTEGER, "姓名" TEXT COLLATE JETTEXT, "城市" TEXT COLLATE JETTEXT);
 INSERT INTO "客户" VALUES (1, '张三', '北京'), (2, '李四', '上海'), (3, '王五', '北京');
 )"));

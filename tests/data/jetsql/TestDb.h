@@ -1,6 +1,9 @@
 #pragma once
 // An in-memory SQLite database with the Jet functions, holding small tables
-// stored as the data layer stores a file's tables.
+// stored as the data layer stores a file's tables: a column declared
+// CURRENCY holds ten-thousandths, one declared DECIMAL keys (the translator
+// is told so), and the results of Jet statements are read by their types,
+// an exact number as its shortest exact text.
 #include "data/jetsql/JetSql.h"
 
 #include <QString>
@@ -17,8 +20,10 @@ class TestDb {
 public:
     TestDb();
     void exec(const QString& sql);
-    // Runs SQLite SQL; each value as text, NULL as "<null>".
-    Rows sqlite(const QString& sql, QStringList* columns = nullptr);
+    // Runs SQLite SQL; each value as text, NULL as "<null>"; columns of an
+    // exact type (by position) as their exact text.
+    Rows sqlite(const QString& sql, QStringList* columns = nullptr,
+                const std::vector<data::jetsql::ColumnType>& types = {});
     // Translates Jet SQL against this database's tables and runs it.
     Rows jet(const QString& jetSql, QStringList* columns = nullptr);
     // The value of one Jet expression.

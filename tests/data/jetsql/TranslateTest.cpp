@@ -117,6 +117,8 @@ const Case kCases[] = {
     {"SELECT TOP 2 id FROM Orders ORDER BY id", "10;11"},
     {"SELECT TOP 2 id FROM Orders ORDER BY amount", "14;11;13"}, // ties kept
     {"SELECT TOP 1 id FROM Orders ORDER BY amount DESC, id", "12"},
+    {"SELECT TOP 2 id FROM Orders ORDER BY 1 DESC", "14;13"}, // ORDER BY a column's place
+    {"SELECT TOP 1 customer_id, Sum(amount) FROM Orders GROUP BY customer_id ORDER BY 2 DESC", "2|300"},
     {"SELECT TOP 40 PERCENT id FROM Orders ORDER BY id", "10;11"},
     {"SELECT TOP 50 PERCENT id FROM Orders ORDER BY id", "10;11;12"}, // 2.5 rounds up
     {"SELECT TOP 3 id FROM Customers", "1;2;3"},

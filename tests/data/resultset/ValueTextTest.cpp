@@ -5,6 +5,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -158,4 +160,63 @@ TEST(ResultOrder, TitleSortsFollowTheFilesTextOrder)
     // pinyin (a, bei, zhang), then Latin.
     EXPECT_EQ(ranked(sorvane::data::SortOrder::General), "3 4 0 2 1");
     EXPECT_EQ(ranked(sorvane::data::SortOrder::ChinesePinyin), "2 0 3 1 4");
+}
+
+// Currency as ten-thousandths and Decimal as exact text: every digit to
+// edit and copy, two decimals (Currency) or the scale (Numeric) shown, halves
+// shown away from zero; sorted by value.
+TEST(ValueText, ExactNumbersKeepEveryDigit)
+{
+    ResultField cur, dec;
+    cur.fieldName = "C";
+    cur.def.dataType = FieldType::ftBCD;
+    cur.def.size = 4;
+    cur.def.precision = 19;
+    dec.fieldName = "D";
+    dec.def.dataType = FieldType::ftBCD;
+    dec.def.size = 4;
+    dec.def.precision = 18;
+    ResultBuilder b({cur, dec});
+    b.setStyle(0, ValueStyle::Currency);
+    b.setStyle(1, ValueStyle::Decimal);
+    const struct {
+        std::int64_t units;
+        const char* decimal;
+        const char *edit, *display, *decimalEdit;
+    } rows[] = {
+        {std::numeric_limits<std::int64_t>::max(), "99999999999999.9999", "922337203685477.5807", "922337203685477.58",
+         "99999999999999.9999"},
+        {std::numeric_limits<std::int64_t>::min(), "-99999999999999.9999", "-922337203685477.5808",
+         "-922337203685477.58", "-99999999999999.9999"},
+        {50, "0.5", "0.0050", "0.01", "0.5000"},
+        {-150, "-12", "-0.0150", "-0.02", "-12.0000"},
+        {-49, "0", "-0.0049", "0.00", "0.0000"},
+    };
+    for (const auto& r : rows) {
+        b.appendCurrency(0, r.units);
+        b.appendDecimal(1, r.decimal);
+        b.endRow();
+    }
+    const auto t = b.finish();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(t->editText(i, 0).toStdString(), rows[i].edit);
+        EXPECT_EQ(t->canonicalText(i, 0).toStdString(), rows[i].edit);
+        EXPECT_EQ(t->displayText(i, 0).toStdString(), rows[i].display);
+        EXPECT_EQ(t->editText(i, 1).toStdString(), rows[i].decimalEdit);
+        EXPECT_EQ(t->displayText(i, 1).toStdString(), rows[i].decimalEdit);
+    }
+    EXPECT_GT(t->compare(0, 2, 0), 0);
+    EXPECT_LT(t->compare(1, 4, 0), 0);
+    EXPECT_LT(t->compare(3, 4, 1), 0);
+    EXPECT_EQ(t->ranks(1), (std::vector<std::int32_t>{4, 0, 3, 1, 2}));
+    EXPECT_EQ(t->value(2, 0).toDouble(), 0.005);
+    const DigitShapes shapes{true, [] {
+                                 std::array<bool, 128> plain{};
+                                 for (const char* p = "0123456789-."; *p; ++p)
+                                     plain[std::size_t(*p)] = true;
+                                 return plain;
+                             }()};
+    std::vector<std::string> texts = t->distinctEditTexts(0, shapes);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"-0.0000", "-000000000000000.0000", "0.0000", "000000000000000.0000"}));
 }

@@ -8,6 +8,7 @@
 #include "data/core/DataError.h"
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
+#include "support/ExternalTools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -270,6 +271,31 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"types.mdb", "UPDATE AllTypes SET byte_col = 256 WHERE id = 1", -1, "超出", "", {}},
         ChangeCase{"types.mdb", "UPDATE AllTypes SET guid_col = 'no guid' WHERE id = 1", -1, "无法转换", "", {}},
         ChangeCase{"types.mdb", "UPDATE AllTypes SET decimal_col = 123456789012345 WHERE id = 1", -1, "超出", "", {}},
+        // Currency and Decimal to their last digit, next to their extremes.
+        ChangeCase{
+            "types.mdb",
+            "UPDATE AllTypes SET currency_col = currency_col - 1, decimal_col = decimal_col - 0.0001 WHERE id = 2",
+            1,
+            "SELECT currency_col, decimal_col FROM AllTypes WHERE id = 2",
+            "922337203685476.5807|99999999999999.9998",
+            {"AllTypes"}},
+        ChangeCase{"types.mdb",
+                   "INSERT INTO AllTypes (text_req, currency_col, decimal_col) SELECT 'copy', currency_col, "
+                   "decimal_col * 1 FROM AllTypes WHERE id <= 2",
+                   2,
+                   "SELECT currency_col, decimal_col FROM AllTypes WHERE text_req = 'copy' ORDER BY currency_col",
+                   "-922337203685477.5808|-99999999999999.9999;922337203685477.5807|99999999999999.9999",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb",
+                   "UPDATE AllTypes SET text_opt = currency_col, long_col = decimal_col, double_col = currency_col, "
+                   "currency_col = decimal_col / 3, decimal_col = currency_col * 3 WHERE id = 3",
+                   1,
+                   "SELECT text_opt, long_col, double_col, currency_col, decimal_col FROM AllTypes WHERE id = 3",
+                   "1234.5678|12346|1234.5678|4115.2263|3703.7034",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb", "UPDATE AllTypes SET currency_col = currency_col + 1 WHERE id = 2", -1, "溢出", "", {}},
+        ChangeCase{
+            "types.mdb", "UPDATE AllTypes SET decimal_col = decimal_col + 0.0001 WHERE id = 2", -1, "超出", "", {}},
         ChangeCase{"types.mdb",
                    "DELETE FROM AllTypes WHERE id IN (1, 5)",
                    2,
@@ -437,6 +463,33 @@ INSTANTIATE_TEST_SUITE_P(Files, Relations,
                                            "real/relations-v2003.mdb"));
 
 // A file nobody may write, and one Access has open, are not touched.
+// The file holds the exact value: mdb-export, which shares no code with us,
+// prints it.
+TEST(ChangeExactNumbers, MdbExportReadsTheLastDigit)
+{
+    WritableCopy copy("types.mdb");
+    {
+        Connection c;
+        c.open(copy.path);
+        EXPECT_EQ(
+            outcomeOf(c, QStringLiteral("UPDATE AllTypes SET currency_col = currency_col - 1 WHERE id = 2")).first, 1);
+    }
+    QProcess p;
+    p.setProcessEnvironment(externalToolEnvironment());
+    p.start("mdb-export", {"-Q", "-b", "strip", "-d", "\x1f", "-R", "\x1e", copy.path, "AllTypes"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QStringList currency;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\x1e');
+    const QList<QByteArray> head = lines.value(0).split('\x1f');
+    const qsizetype column = head.indexOf("currency_col");
+    ASSERT_GE(column, 0);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            currency << QString::fromUtf8(lines[i].split('\x1f').value(column));
+    EXPECT_EQ(currency,
+              (QStringList{"-922337203685477.5808", "922337203685476.5807", "1234.5678", "0.0000", "-0.0001", ""}));
+}
+
 TEST(ChangeRefused, ReadOnlyFileAndAccessLockFile)
 {
     {

@@ -581,6 +581,28 @@ TEST_F(JetOnNwind, QueriesThatCannotRunAreRefusedClearly)
     EXPECT_EQ(rowsOf(*connection, "SELECT Count(*) FROM Invoices"), "2155");
 }
 
+TEST_F(JetOnNwind, CurrencyArithmeticIsExactToTheCent)
+{
+    const Case cases[] = {
+        // Each extended price is Currency, rounded to four decimals from the
+        // exact product: the saved invoice query's total to the cent.
+        {"SELECT Sum(ExtendedPrice), Count(*) FROM Invoices", "1265793.0400|2155"},
+        {"SELECT Count(*) FROM Invoices WHERE ExtendedPrice <> Round(ExtendedPrice, 2)", "0"},
+        {"SELECT Sum(UnitPrice * Quantity * (1 - Discount)) FROM [Order Details]", "1265793.0395"},
+        {"SELECT UnitPrice * Quantity * (1 - Discount) FROM [Order Details] WHERE OrderID = 10251 AND Quantity = 15",
+         "222.3000"},
+        {"SELECT Freight * 1.1, Freight / 3, Freight + 0.00005 FROM Orders WHERE OrderID = 10248",
+         "35.6180|10.793333333333335|32.3801"},
+        {"SELECT Count(*) FROM Orders o INNER JOIN [Order Subtotals] s ON o.OrderID = s.OrderID WHERE s.Subtotal > "
+         "o.Freight * 100",
+         "96"},
+        // TOP with ORDER BY a column's place
+        {"SELECT TOP 2 CategoryName, Sum(ProductSales) FROM [Sales by Category] GROUP BY CategoryName ORDER BY 2 DESC",
+         "Dairy Products|116495.4700;Beverages|102479.4400"},
+    };
+    expectRows(std::begin(cases), std::end(cases));
+}
+
 // ------------------------------------------------------------------ chinese
 
 TEST_F(JetOnChinese, CharactersOutsideTheBmpSurvive)
@@ -639,11 +661,9 @@ TEST_F(JetOnChinese, EmptyAndNullStayApartAndChineseTextOrders)
 
 // -------------------------------------------------------------------- types
 
-// Every column's edit text as the file holds it. Currency and decimal values
-// are kept as SQLite REAL, a double: exact to four decimals only within
-// about ±9 x 10^11 (2^53 ten-thousandths). Rows 1 and 2 hold
-// ±922337203685477.5808 and ±99999999999999.9999, beyond that; they are
-// checked to the double's precision.
+// Every column's edit text as the file holds it, Currency and Decimal to
+// their last digit: rows 1 and 2 hold the extremes ±922337203685477.5808 and
+// ±99999999999999.9999.
 TEST_F(JetOnTypes, EveryColumnsEditText)
 {
     const Result r = run(*connection, QStringLiteral("SELECT * FROM AllTypes ORDER BY id"));
@@ -697,13 +717,20 @@ TEST_F(JetOnTypes, EveryColumnsEditText)
     EXPECT_EQ(doubles[4].toDouble(), 4.9E-324) << doubles[4].toStdString();
     EXPECT_EQ(doubles[5], n);
 
-    const QStringList currency = column("currency_col"), decimal = column("decimal_col");
-    EXPECT_EQ(currency.mid(2), QStringList({"1234.5678", "0.0000", "-0.0001", n}));
-    EXPECT_EQ(decimal.mid(2), QStringList({"12345.6789", "0.0000", "-0.0001", n}));
-    EXPECT_NEAR(currency[0].toDouble() / -922337203685477.5808, 1.0, 1e-15) << currency[0].toStdString();
-    EXPECT_NEAR(currency[1].toDouble() / 922337203685477.5807, 1.0, 1e-15) << currency[1].toStdString();
-    EXPECT_NEAR(decimal[0].toDouble() / -99999999999999.9999, 1.0, 1e-15) << decimal[0].toStdString();
-    EXPECT_NEAR(decimal[1].toDouble() / 99999999999999.9999, 1.0, 1e-15) << decimal[1].toStdString();
+    EXPECT_EQ(column("currency_col"),
+              QStringList({"-922337203685477.5808", "922337203685477.5807", "1234.5678", "0.0000", "-0.0001", n}));
+    EXPECT_EQ(column("decimal_col"),
+              QStringList({"-99999999999999.9999", "99999999999999.9999", "12345.6789", "0.0000", "-0.0001", n}));
+
+    // What a cell shows: Currency with two decimals, Numeric with its scale.
+    Query q;
+    q.setConnection(connection);
+    q.setSql(QStringLiteral("SELECT currency_col, decimal_col FROM AllTypes WHERE id <= 2 ORDER BY id"));
+    q.open();
+    EXPECT_EQ(q.displayText(0, 0), "-922337203685477.58");
+    EXPECT_EQ(q.displayText(1, 0), "922337203685477.58");
+    EXPECT_EQ(q.displayText(1, 1), "99999999999999.9999");
+    EXPECT_EQ(q.editText(1, 0), "922337203685477.5807");
 
     const Case cases[] = {
         {"SELECT Sum(currency_col), Sum(decimal_col) FROM AllTypes WHERE id >= 3", "1234.5677|12345.6788"},
@@ -711,6 +738,62 @@ TEST_F(JetOnTypes, EveryColumnsEditText)
         {"SELECT id FROM AllTypes WHERE text_opt IS NULL ORDER BY id", "1;6"},
         {"SELECT id FROM AllTypes WHERE datetime_col < #1/1/1900# ORDER BY id", "1;4;5"},
         {"SELECT id FROM AllTypes WHERE bool_col ORDER BY id", "2;3;5"},
+    };
+    expectRows(std::begin(cases), std::end(cases));
+}
+
+// Arithmetic next to the extremes, Jet's overflow one step beyond them.
+TEST_F(JetOnTypes, ExactNumbersToTheirLastDigit)
+{
+    const Case cases[] = {
+        {"SELECT currency_col - 1, decimal_col - 0.0001 FROM AllTypes WHERE id = 2",
+         "922337203685476.5807|99999999999999.9998"},
+        {"SELECT currency_col + 1, decimal_col + 0.0001 FROM AllTypes WHERE id = 1",
+         "-922337203685476.5808|-99999999999999.9998"},
+        {"SELECT currency_col + 0.0001 FROM AllTypes WHERE id = 2", "error: Currency 溢出：值超出了类型的范围。"},
+        {"SELECT currency_col * 2 FROM AllTypes WHERE id = 1", "error: Currency 溢出：值超出了类型的范围。"},
+        {"SELECT -currency_col FROM AllTypes WHERE id = 1", "error: Currency 溢出：值超出了类型的范围。"},
+        {"SELECT Sum(currency_col) FROM AllTypes WHERE id <> 1", "error: Sum 溢出：值超出了类型的范围。"},
+        {"SELECT CCur(currency_col) + CCur(1) FROM AllTypes WHERE id = 2",
+         "error: Currency 溢出：值超出了类型的范围。"},
+        {"SELECT decimal_col * decimal_col FROM AllTypes WHERE id = 2", "9999999999999999980000000000"},
+        {"SELECT decimal_col * decimal_col * decimal_col FROM AllTypes WHERE id = 1",
+         "error: Decimal 溢出：值超出了类型的范围。"},
+        {"SELECT currency_col / 2, decimal_col / 3 FROM AllTypes WHERE id = 2",
+         "461168601842738.8|33333333333333.3333"},
+        {"SELECT Sum(currency_col), Avg(decimal_col), Min(currency_col), Max(decimal_col) FROM AllTypes",
+         "1234.5676|2469.13576|-922337203685477.5808|99999999999999.9999"},
+        {"SELECT id FROM AllTypes WHERE currency_col = 922337203685477.5807 OR decimal_col = -99999999999999.9999 "
+         "ORDER BY id",
+         "1;2"},
+        {"SELECT id FROM AllTypes WHERE currency_col > 922337203685477.5806 OR currency_col < -922337203685477.5807 "
+         "ORDER BY id",
+         "1;2"},
+        {"SELECT id FROM AllTypes ORDER BY currency_col DESC", "2;3;4;5;1;6"},
+        {"SELECT id FROM AllTypes ORDER BY decimal_col", "6;1;5;4;3;2"},
+        {"SELECT a.id FROM AllTypes a INNER JOIN AllTypes b ON a.currency_col = b.currency_col AND a.decimal_col = "
+         "b.decimal_col ORDER BY a.id",
+         "1;2;3;4;5"},
+        {"SELECT CStr(currency_col), decimal_col & '', Format(currency_col, '#,##0.00') FROM AllTypes WHERE id = 2",
+         "922337203685477.5807|99999999999999.9999|922,337,203,685,477.58"},
+        {"SELECT Round(currency_col, 2), Fix(decimal_col), Int(-decimal_col) FROM AllTypes WHERE id = 2",
+         "922337203685477.5800|99999999999999|-100000000000000"},
+        {"SELECT CDec(currency_col) + decimal_col FROM AllTypes WHERE id = 2", "1022337203685477.5806"},
+    };
+    expectRows(std::begin(cases), std::end(cases));
+}
+
+// A file of Numeric (18, 0) columns.
+constexpr char kNumeric[] = "real/v2000-numeric.mdb";
+using JetOnNumeric = OnFile<kNumeric>;
+
+TEST_F(JetOnNumeric, NumericColumnsAreExactDecimals)
+{
+    const Case cases[] = {
+        {"SELECT col2, col3, col4, col5, col6, col7 FROM test", "1|0|0|4|-1|1"},
+        {"SELECT col2 + col5, col5 / 3, col6 * 0.5, col2 - col6 FROM test", "5|1.3333333333333333333333333333|-0.5|2"},
+        {"SELECT Sum(col5), Avg(col6), Count(*) FROM test WHERE col2 = 1 AND col5 > 3.5", "4|-1|1"},
+        {"SELECT col1 FROM test WHERE col5 = 4 AND col6 < 0 AND col3 = col4", "some data"},
     };
     expectRows(std::begin(cases), std::end(cases));
 }
