@@ -398,7 +398,7 @@ public:
         const FieldType type = c.info.def.dataType;
         const bool fixed = c.style == ValueStyle::Currency || c.style == ValueStyle::Decimal;
         integers_ = digits && plain("-") && type != FieldType::ftBoolean && !fixed;
-        currencies_ = digits && plain("-.") && type != FieldType::ftBoolean;
+        currencies_ = digits && plain("-.") && type != FieldType::ftBoolean && c.style != ValueStyle::Decimal;
         if (digits && plain("-.") && type != FieldType::ftBoolean && fixed && c.style == ValueStyle::Currency)
             currencyScale_ = 10000.0;
         if (digits && c.style == ValueStyle::Decimal && plain("-.") && type != FieldType::ftBoolean
