@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
@@ -412,8 +413,24 @@ TConnectionInfo* TmainForm::AddDatabase(std::unique_ptr<TConnectionInfo> databas
             added->ReadNames(*SQLKeyWordTable);
             RefreshDatabaseNode(*added);
         });
+        // Once the statement is over: the file may be loaded a second time.
+        QTimer::singleShot(0, this, [this, added] { ReloadOtherLoadsOf(*added); });
     });
     return added;
+}
+
+void TmainForm::ReloadOtherLoadsOf(const TConnectionInfo& changed)
+{
+    const QString file = QFileInfo(changed.FileName).canonicalFilePath();
+    for (const auto& database : ConnectionInfos) {
+        if (database.get() == &changed || !database->Connection || !database->Connection->connected())
+            continue;
+        if (QFileInfo(database->FileName).canonicalFilePath() != file)
+            continue;
+        // Reading it again tells the tree and the words through reloaded();
+        // a load already up to date does nothing.
+        sorvane::dialogs::runGuarded(dialogs_, [&] { database->Connection->reloadIfChanged(); });
+    }
 }
 
 void TmainForm::RefreshTree()

@@ -74,6 +74,9 @@ public:
     // Lists a loaded database's tables anew under its node when they changed,
     // keeping the rest of the tree as the user left it.
     void RefreshDatabaseNode(const TConnectionInfo& database);
+    // The other loads of a database's file read it again when it changed
+    // (after a statement through this one), so that their nodes follow.
+    void ReloadOtherLoadsOf(const TConnectionInfo& changed);
     // Appends a loaded database; its tree nodes and words follow its catalogue.
     TConnectionInfo* AddDatabase(std::unique_ptr<TConnectionInfo> database);
     void OpenQueryFromTree();

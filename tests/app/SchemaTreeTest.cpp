@@ -149,3 +149,44 @@ TEST(SchemaTree, ChangesKeepTheTreeAsTheUserLeftIt)
     for (TViewForm* v : form.QueryWindows())
         v->Modified = false;
 }
+
+// The same file loaded twice: a table made or dropped through one of them
+// shows in the other's node and words at once, not only after its next
+// statement.
+TEST(SchemaTree, TheSameFileLoadedTwiceListsTheChangeInBothNodes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copy.mdb");
+    ASSERT_TRUE(QFile::copy(sorvane::test::fixture("schema-edge.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ScriptedDialogs dialogs;
+    TmainForm form(dialogs);
+    form.show();
+    for (int i = 0; i < 2; ++i) {
+        dialogs.openNames.push_back(path);
+        form.ToolButton1->click();
+    }
+    ASSERT_EQ(form.ConnectionInfos.size(), 2u);
+    const std::vector<TViewForm*> windows = form.QueryWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    auto execute = [&](TViewForm* w, const QString& sql) {
+        form.MdiArea->setActiveSubWindow(w);
+        w->SqlEdit->setPlainText(sql);
+        form.ToolButton3->click();
+        QCoreApplication::processEvents();
+    };
+
+    execute(windows[0], "CREATE TABLE Items (id LONG)");
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(childTexts(form.TreeView1->topLevelItem(i)).contains("ITEMS")) << i;
+        EXPECT_TRUE(form.ConnectionInfos[std::size_t(i)]->WordList.contains("ITEMS")) << i;
+    }
+
+    execute(windows[1], "DROP TABLE Items");
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(childTexts(form.TreeView1->topLevelItem(i)).contains("ITEMS")) << i;
+    for (TViewForm* v : form.QueryWindows())
+        v->Modified = false;
+}
