@@ -622,10 +622,15 @@ void Change::lookingUp(const TableSchema& t, const std::vector<int>& columns)
 // cascades where the relationship says so, a refusal where it does not.
 void Change::cascade()
 {
+    // The copy holds the children as changed so far: a child that already
+    // took a new key through a relationship is not found again by another
+    // parent whose old key that is (UPDATE … SET id = id - 1).
+    std::map<std::size_t, std::set<std::int64_t>> carried;
     while (!pending_.empty()) {
         const Pending p = pending_.back();
         pending_.pop_back();
-        for (const Relationship& r : relationships_) {
+        for (std::size_t ri = 0; ri < relationships_.size(); ++ri) {
+            const Relationship& r = relationships_[ri];
             if (r.parent != p.table)
                 continue;
             const wire::Row oldKey = r.parentKey(p.before);
@@ -635,7 +640,9 @@ void Change::cascade()
                 continue;
             const TableSchema& child = *ctx_.find(r.child);
             lookingUp(child, r.childColumns);
-            const std::vector<std::int64_t> refs = r.referring(db(), child, sql(child), oldKey);
+            std::vector<std::int64_t> refs = r.referring(db(), child, sql(child), oldKey);
+            std::set<std::int64_t>& moved = carried[ri];
+            std::erase_if(refs, [&](std::int64_t id) { return moved.count(id) != 0; });
             if (refs.empty())
                 continue;
             if (p.deleted ? !(r.cascadeDeletes || r.nullsOnDelete) : !r.cascadeUpdates)
@@ -664,6 +671,7 @@ void Change::cascade()
                     wire::Row after = before;
                     r.setChildKey(after, r.parentKey(p.after));
                     w.changedColumns.insert(r.childColumns.begin(), r.childColumns.end());
+                    moved.insert(id);
                     putUpdate(w, id, after);
                     pending_.push_back({child.name, id, false, before, after});
                 }
