@@ -403,6 +403,26 @@ std::optional<Expr> exactLiteral(const Expr& lit, NT to)
     return typed(literal(QString::number(v)), NT::Currency, false);
 }
 
+// A number literal that a double cannot hold to its last digit (more than
+// 15 significant ones) as the whole value of a result column is a Decimal,
+// so that it is shown, and stored by INSERT and UPDATE, as written.
+Expr longLiteral(const Expr& e)
+{
+    if (e.number.isEmpty() || isExact(e))
+        return e;
+    const auto d = parseDecimal(e.number.toStdString());
+    if (!d)
+        return e;
+    int digits = 0;
+    for (UInt128 c = normalized(*d).coefficient; c != 0; c /= 10)
+        ++digits;
+    if (digits <= 15)
+        return e;
+    Expr out = typed(literal(hexBlob(decimalKey(*d))), NT::Decimal, false);
+    out.number = e.number;
+    return out;
+}
+
 // The type several values that meet in one column (IIf's branches, Nz,
 // a union's members) are given: one exact type when every value has it
 // (Null and whole-number literals taken along), else Plain.
@@ -1240,7 +1260,7 @@ QString Parser::selectItem(Context ctx, int& exprNo, bool& star, QString& bare, 
         starOf(&q);
         return bare;
     }
-    const Expr e = expr();
+    const Expr e = longLiteral(expr());
     bare = value(e);
     QString name;
     QString out = bare;

@@ -293,6 +293,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "SELECT text_opt, long_col, double_col, currency_col, decimal_col FROM AllTypes WHERE id = 3",
                    "1234.5678|12346|1234.5678|4115.2263|3703.7034",
                    {"AllTypes"}},
+        // Literals with more digits than a double holds are stored as written.
+        ChangeCase{"types.mdb",
+                   "INSERT INTO AllTypes (text_req, currency_col, decimal_col) VALUES ('long', 922337203685477.5807, "
+                   "-12345678901234.5678)",
+                   1,
+                   "SELECT currency_col, decimal_col FROM AllTypes WHERE text_req = 'long'",
+                   "922337203685477.5807|-12345678901234.5678",
+                   {"AllTypes"}},
+        ChangeCase{"types.mdb",
+                   "UPDATE AllTypes SET currency_col = -922337203685477.5807, decimal_col = 99999999999999.9998 "
+                   "WHERE id = 3",
+                   1,
+                   "SELECT currency_col, decimal_col FROM AllTypes WHERE id = 3",
+                   "-922337203685477.5807|99999999999999.9998",
+                   {"AllTypes"}},
         ChangeCase{"types.mdb", "UPDATE AllTypes SET currency_col = currency_col + 1 WHERE id = 2", -1, "溢出", "", {}},
         ChangeCase{
             "types.mdb", "UPDATE AllTypes SET decimal_col = decimal_col + 0.0001 WHERE id = 2", -1, "超出", "", {}},
