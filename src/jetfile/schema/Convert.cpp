@@ -2,10 +2,13 @@
 
 #include "jetfile/TableDef.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace sorvane::jetfile::schema {
 
@@ -220,6 +223,57 @@ std::optional<Value> toBool(const Value& v)
 
 bool blankText(const Value& v) { return v.kind == Kind::Text && trimmed(v.bytes).empty(); }
 
+// Plain number text ("-12.34567") in ten-thousandths, exact, further
+// decimals rounded half to even; nullopt for other text (an exponent, say)
+// or a value beyond Currency's range.
+std::optional<std::int64_t> exactTenThousandths(std::string_view text)
+{
+    const std::string t = trimmed(std::string(text));
+    std::size_t i = 0;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    __extension__ __int128 units = 0;
+    int decimals = -1; // digits after the point so far; -1 before it
+    int digits = 0;
+    char next = 0;      // the first digit beyond four decimals
+    bool beyond = false; // any other digit beyond that is not 0
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        ++digits;
+        if (decimals >= 4) {
+            if (decimals == 4)
+                next = c;
+            else if (c != '0')
+                beyond = true;
+            ++decimals;
+            continue;
+        }
+        units = units * 10 + (c - '0');
+        if (units > (__int128(1) << 64))
+            return std::nullopt;
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    for (int k = std::max(decimals, 0); k < 4; ++k)
+        units *= 10;
+    if (next > '5' || (next == '5' && (beyond || units % 2 == 1)))
+        ++units;
+    if (negative)
+        units = -units;
+    if (units > INT64_MAX || units < INT64_MIN)
+        return std::nullopt;
+    return std::int64_t(units);
+}
+
 std::optional<Value> toCurrency(const Value& v)
 {
     if (v.kind == Kind::Currency)
@@ -232,6 +286,10 @@ std::optional<Value> toCurrency(const Value& v)
     }
     if (blankText(v))
         return make(Kind::Null);
+    // Decimal and number text to their last digit.
+    if (v.kind == Kind::Decimal || v.kind == Kind::Text)
+        if (const std::optional<std::int64_t> units = exactTenThousandths(v.bytes))
+            return make(Kind::Currency, *units);
     const std::optional<double> d = number(v);
     if (!d || std::fabs(*d) >= 922337203685477.0)
         return std::nullopt;
