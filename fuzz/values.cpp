@@ -4,6 +4,7 @@
 #include "mdbreader/decode/Decode.h"
 #include "wire/CodePage.h"
 #include "wire/JetHeader.h"
+#include "wire/StoredValue.h"
 #include "wire/Utf.h"
 
 #include <cstdlib>
@@ -60,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 6) {
     case 0:
         if (n >= 18)
-            out = mdbreader::numericText(p, int(p[17]) - 8);
+            out = wire::numericText(p, int(p[17]) - 8);
         break;
     case 1:
         if (n >= 16)
-            out = mdbreader::guidText(p);
+            out = wire::guidText(p);
         break;
     case 2: wire::decodeJet4Text(p, n, out); break;
     case 3:

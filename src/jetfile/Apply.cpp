@@ -8,6 +8,7 @@
 #include "jetfile/Rows.h"
 #include "jetfile/UsageMap.h"
 #include "jetfile/schema/SchemaApply.h"
+#include "wire/StoredValue.h"
 
 #include <algorithm>
 #include <map>
@@ -38,16 +39,7 @@ std::string newGuid()
     // the RFC variant in the fourth.
     b[7] = std::uint8_t((b[7] & 0x0f) | 0x40);
     b[8] = std::uint8_t((b[8] & 0x3f) | 0x80);
-    static const char hex[] = "0123456789ABCDEF";
-    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    std::string s = "{";
-    for (int k = 0; k < 16; ++k) {
-        if (k == 4 || k == 6 || k == 8 || k == 10)
-            s.push_back('-');
-        s.push_back(hex[b[order[k]] >> 4]);
-        s.push_back(hex[b[order[k]] & 15]);
-    }
-    return s + "}";
+    return wire::guidText(b);
 }
 
 std::string where(RowPointer p)

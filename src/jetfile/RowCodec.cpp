@@ -1,6 +1,7 @@
 #include "jetfile/RowCodec.h"
 
 #include "jetfile/Refused.h"
+#include "wire/StoredValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,38 +31,6 @@ void store(std::vector<std::uint8_t>& out, T v)
     out.assign(b, b + sizeof v);
 }
 
-int fixedSize(int type)
-{
-    switch (type) {
-    case coltype::Byte: return 1;
-    case coltype::Int: return 2;
-    case coltype::Long:
-    case coltype::Single: return 4;
-    case coltype::Currency:
-    case coltype::Double:
-    case coltype::DateTime: return 8;
-    case coltype::Guid: return 16;
-    case coltype::Numeric: return 17;
-    default: return 0;
-    }
-}
-
-std::string guidText(const std::uint8_t* p)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    std::string s = "{";
-    for (int k = 0; k < 16; ++k) {
-        if (k == 4 || k == 6 || k == 8 || k == 10)
-            s.push_back('-');
-        const std::uint8_t b = p[order[k]];
-        s.push_back(hex[b >> 4]);
-        s.push_back(hex[b & 15]);
-    }
-    s.push_back('}');
-    return s;
-}
-
 bool guidBytes(const std::string& text, std::uint8_t* out)
 {
     static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -79,40 +48,6 @@ bool guidBytes(const std::string& text, std::uint8_t* out)
     for (int k = 0; k < 16; ++k)
         out[order[k]] = std::uint8_t(nib(hex[2 * std::size_t(k)]) * 16 + nib(hex[2 * std::size_t(k) + 1]));
     return true;
-}
-
-// 128-bit magnitude as four 32-bit limbs, most significant first, each stored
-// little endian after the sign byte.
-std::string numericText(const std::uint8_t* p, int scale)
-{
-    std::uint32_t limb[4];
-    for (int w = 0; w < 4; ++w)
-        limb[w] = load<std::uint32_t>(p + 1 + 4 * w);
-    std::string digits;
-    auto zero = [&] { return !(limb[0] | limb[1] | limb[2] | limb[3]); };
-    while (!zero()) {
-        std::uint64_t rem = 0;
-        for (std::uint32_t& l : limb) {
-            const std::uint64_t cur = (rem << 32) | l;
-            l = std::uint32_t(cur / 10);
-            rem = cur % 10;
-        }
-        digits.push_back(char('0' + rem));
-    }
-    if (scale < 0 || scale > 38)
-        scale = 0;
-    while (digits.size() < std::size_t(scale) + 1)
-        digits.push_back('0');
-    const bool negative = (p[0] & 0x80) && digits.find_first_not_of('0') != std::string::npos;
-    std::string s;
-    if (negative)
-        s.push_back('-');
-    for (std::size_t k = digits.size(); k-- > 0;) {
-        s.push_back(digits[k]);
-        if (k == std::size_t(scale) && scale > 0)
-            s.push_back('.');
-    }
-    return s;
 }
 
 bool numericBytes(const std::string& text, int precision, int scale, std::uint8_t* out)
@@ -154,7 +89,7 @@ bool numericBytes(const std::string& text, int precision, int scale, std::uint8_
     }
     out[0] = negative && !digits.empty() ? 0x80 : 0;
     for (int w = 0; w < 4; ++w)
-        std::memcpy(out + 1 + 4 * w, &limb[w], 4);
+        std::memcpy(out + 1 + std::size_t(4) * std::size_t(w), &limb[w], 4);
     return true;
 }
 
@@ -275,7 +210,8 @@ Value RowCodec::decodeValue(const Column& c, ConstBytes b, std::vector<RowPointe
 {
     Value v;
     const std::uint8_t* p = b.data();
-    const std::size_t need = std::size_t(fixedSize(c.type));
+    // A Boolean's value is its bit in the null mask, not bytes of its own.
+    const std::size_t need = c.type == coltype::Bool ? 0 : std::size_t(coltype::fixedLength(c.type));
     if (need && b.size() < need)
         throw Damaged("fixed value shorter than its type");
     switch (c.type) {
@@ -309,11 +245,11 @@ Value RowCodec::decodeValue(const Column& c, ConstBytes b, std::vector<RowPointe
         break;
     case coltype::Guid:
         v.kind = Kind::Guid;
-        v.bytes = guidText(p);
+        v.bytes = wire::guidText(p);
         break;
     case coltype::Numeric:
         v.kind = Kind::Decimal;
-        v.bytes = numericText(p, c.scale);
+        v.bytes = wire::numericText(p, c.scale);
         break;
     case coltype::Text:
         v.kind = Kind::Text;

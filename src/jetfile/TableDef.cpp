@@ -7,6 +7,23 @@
 
 namespace sorvane::jetfile {
 
+int coltype::fixedLength(int type)
+{
+    switch (type) {
+    case Bool:
+    case Byte: return 1;
+    case Int: return 2;
+    case Long:
+    case Single: return 4;
+    case Currency:
+    case Double:
+    case DateTime: return 8;
+    case Guid: return 16;
+    case Numeric: return 17;
+    default: return 0;
+    }
+}
+
 namespace {
 
 constexpr std::uint8_t kTableDefPage = 0x02;

@@ -14,7 +14,12 @@ namespace sorvane::jetfile {
 namespace coltype {
 inline constexpr int Bool = 1, Byte = 2, Int = 3, Long = 4, Currency = 5, Single = 6, Double = 7, DateTime = 8,
                      Binary = 9, Text = 10, Ole = 11, Memo = 12, Guid = 15, Numeric = 16, BigBinary = 17;
-}
+
+// The length of a fixed-size column of this type (a Boolean is declared one
+// byte long though its value is its bit in the null mask); 0 for the types
+// whose values vary in size.
+int fixedLength(int type);
+} // namespace coltype
 
 struct Column {
     std::string name; // UTF-8

@@ -1,6 +1,7 @@
 #include "mdbreader/Fields.h"
 
 #include "mdbreader/decode/Decode.h"
+#include "wire/StoredValue.h"
 #include "wire/Utf.h"
 
 #include <algorithm>
@@ -123,14 +124,14 @@ void FieldDecoder::decode(const MdbColumn& col, const MdbField& f, wire::Value& 
     case MDB_REPID:
         if (fixed(16)) {
             v.kind = Kind::Guid;
-            v.bytes = guidText(p);
+            v.bytes = wire::guidText(p);
         }
         break;
     case MDB_NUMERIC:
         // libmdb swaps the two: its col_prec holds the scale.
         if (fixed(17)) {
             v.kind = Kind::Decimal;
-            v.bytes = numericText(p, col.col_prec);
+            v.bytes = wire::numericText(p, col.col_prec);
         }
         break;
     case MDB_TEXT:

@@ -13,23 +13,6 @@ namespace {
 constexpr int kMaxColumns = 255;
 constexpr int kMaxText = 255;
 
-int fixedSize(int type)
-{
-    switch (type) {
-    case coltype::Bool:
-    case coltype::Byte: return 1;
-    case coltype::Int: return 2;
-    case coltype::Long:
-    case coltype::Single: return 4;
-    case coltype::Currency:
-    case coltype::Double:
-    case coltype::DateTime: return 8;
-    case coltype::Guid: return 16;
-    case coltype::Numeric: return 17;
-    default: return 0;
-    }
-}
-
 bool isText(int type) { return type == coltype::Text || type == coltype::Memo; }
 
 // The end of the fixed part of a row: past every fixed column but those left
@@ -69,7 +52,7 @@ void describe(ColumnBlock& c, const ColumnDesign& d, const FileTraits& t)
     }
     if (d.autoNumber && d.type != coltype::Long && d.type != coltype::Guid)
         throw Refused(quoted + "：只有长整型和同步复制 ID（GUID）字段可以是自动编号");
-    int length = fixedSize(d.type);
+    int length = coltype::fixedLength(d.type);
     if (d.type == coltype::Text || d.type == coltype::Binary) {
         const int size = d.size == 0 ? kMaxText : d.size;
         if (size < 1 || size > kMaxText)
@@ -78,7 +61,7 @@ void describe(ColumnBlock& c, const ColumnDesign& d, const FileTraits& t)
     }
     if (d.type == coltype::Numeric && (d.precision < 1 || d.precision > 28 || d.scale < 0 || d.scale > d.precision))
         throw Refused(quoted + "的精度必须在 1 到 28 之间，小数位数在 0 到精度之间");
-    const bool fixed = fixedSize(d.type) != 0;
+    const bool fixed = coltype::fixedLength(d.type) != 0;
     int flags = kUpdatableColumn;
     if (fixed)
         flags |= kFixedColumn;

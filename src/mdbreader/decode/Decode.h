@@ -1,8 +1,8 @@
 #pragma once
-// The reader's decoders that need no libmdb: Numeric and GUID values from
-// their bytes, and a memo or OLE value from its 12-byte header and the
-// long-value rows it points to (found by the caller). Plain C++, so that
-// they are tested and fuzzed on their own.
+// The reader's decoders that need no libmdb: a memo or OLE value from its
+// 12-byte header and the long-value rows it points to (found by the caller).
+// Plain C++, so that they are tested and fuzzed on their own. Numeric and
+// GUID values are decoded by wire/StoredValue.h, which the file layer shares.
 #include "wire/Wire.h"
 
 #include <cstddef>
@@ -39,12 +39,6 @@ private:
 // A value is at most what its 30-bit length field can record: 1 GiB less one
 // byte as stored, which is Jet's own limit for memo and OLE values.
 inline constexpr std::size_t kMaxLongValue = 0x3fffffff;
-
-// Numeric (Decimal): sign byte, then 16 bytes as four little-endian 32-bit
-// words, most significant word first; scale digits after the point.
-std::string numericText(const unsigned char* p, int scale);
-
-std::string guidText(const unsigned char* p);
 
 // One long-value row by its pointer (page << 8 | slot): its bytes and size,
 // nullptr when the pointer names no row of a long-value page.
