@@ -10,9 +10,10 @@
 
 namespace sorvane::grid {
 
-// Measures each distinct text of the field once, and texts of digits by
+// Measures each distinct text of the field once, and texts with digits by
 // their shape (a font sets "2023/5/17" as wide as "0000/0/00" when its
-// digits are alike; checked once per font). Throws what the data set throws.
+// digits are alike; checked once per font, and once per character that
+// stands beside a digit). Throws what the data set throws.
 // Widths once measured in a font are remembered for the program's life (a
 // few megabytes at most), so measuring the same values again shapes nothing.
 int widestEditText(const data::DataSet& dataSet, int field, const QFont& font);

@@ -28,11 +28,13 @@ QFont gridFont()
 TEST(ColumnWidths, WidestIsTheLargestSingleMeasurement)
 {
     const QStringList kinds[] = {
-        {"1T1T1T", "0T0T0T", "7Y7Y7Y", "T1T1T1", "1111-11", "F0F0F0"},         // kerned digit pairs
-        {"2024-03-01 00:00:00", "1999-12-31 12:00:00", "2023-07-04 17:45:30"}, // dates
-        {"1", "22", "333", "  4444  ", "\t55555\r\n"},                         // numbers, trimmed
-        {"蓝牙耳机 型号01", "Java 编程 型号05", "香水 型号10"},                // mixed scripts
-        {"", "   ", "\r\n"},                                                   // nothing to measure
+        {"1T1T1T", "0T0T0T", "7Y7Y7Y", "T1T1T1", "1111-11", "F0F0F0"},                     // kerned digit pairs
+        {"2024-03-01 00:00:00", "1999-12-31 12:00:00", "2023-07-04 17:45:30"},             // dates
+        {"1", "22", "333", "  4444  ", "\t55555\r\n"},                                     // numbers, trimmed
+        {"蓝牙耳机 型号01", "Java 编程 型号05", "香水 型号10"},                            // mixed scripts
+        {"请于2024-12-30前送达，电话 13868939426", "请于2023-1-7前送达，电话 13800000000", // digits beside
+         "单号：Ｎｏ.7７１", "1é1è9à", "x1\u0301y2\u0308", "价格 ¥1,234.50 元", "𠮷1𠮷2"}, // other scripts
+        {"", "   ", "\r\n"},                                                               // nothing to measure
     };
     const QFontMetrics fm(gridFont());
     for (const QStringList& kind : kinds) {
@@ -80,6 +82,29 @@ TEST(ColumnWidths, NumbersAndDatesMeasureAsTheirWidestText)
             expected[c] = std::max(expected[c], fm.horizontalAdvance(trimControls(ds.editText(r, c)).toString()));
     EXPECT_EQ(widestEditTexts(ds, {0, 1, 2, 3}, gridFont()), expected);
     EXPECT_EQ(widestEditTexts(ds, {3, 2, 1, 0}, gridFont()), std::vector<int>(expected.rbegin(), expected.rend()));
+}
+
+// Remarks of Chinese text and numbers come in as many texts as rows; they are
+// measured by their shapes too, and still give the widest single text.
+TEST(ColumnWidths, RemarksWithNumbersMeasureAsTheirWidestText)
+{
+    const char* const forms[] = {"备注：请于2024-%1-%2前送达，联系电话 138%3", "型号%1 第%2批，¥%3 元",
+                                 "Ｎｏ.%1－%2　%3号", "%1é%2 %3"};
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 30000; ++i) {
+        QStringList row;
+        for (const char* form : forms)
+            row << QString::fromUtf8(form).arg(1 + i % 12).arg(1 + (i * 7) % 28).arg(qint64(i) * 7919 % 100000007);
+        rows.push_back(row);
+    }
+    data::DataSet ds;
+    ds.openResult(textResult({"A", "B", "C", "D"}, rows));
+    const QFontMetrics fm(gridFont());
+    std::vector<int> expected(4, 0);
+    for (const QStringList& row : rows)
+        for (int c = 0; c < 4; ++c)
+            expected[c] = std::max(expected[c], fm.horizontalAdvance(row[c]));
+    EXPECT_EQ(widestEditTexts(ds, {0, 1, 2, 3}, gridFont()), expected);
 }
 
 } // namespace
