@@ -433,36 +433,67 @@ void IndexTree::split(Path& path, std::size_t level)
     Step& s = path[level];
     IndexPage& p = s.content;
     IndexPage left, right;
-    left.leaf = right.leaf = p.leaf;
-    left.level = right.level = p.level;
-    left.tablePage = right.tablePage = tablePage_;
     Entry leftLast;
+    // The pages the entries before and after `cut` make.
+    auto halves = [&](std::size_t cut) {
+        left = right = IndexPage{};
+        left.leaf = right.leaf = p.leaf;
+        left.level = right.level = p.level;
+        left.tablePage = right.tablePage = tablePage_;
+        if (p.leaf) {
+            left.entries.assign(p.entries.begin(), p.entries.begin() + std::ptrdiff_t(cut));
+            right.entries.assign(p.entries.begin() + std::ptrdiff_t(cut), p.entries.end());
+            leftLast = left.entries.back();
+        } else {
+            // The child named by entry `cut` becomes the left page's tail, its
+            // bound the left page's last entry.
+            left.entries.assign(p.entries.begin(), p.entries.begin() + std::ptrdiff_t(cut));
+            left.tail = p.entries[cut].child;
+            leftLast = p.entries[cut];
+            right.entries.assign(p.entries.begin() + std::ptrdiff_t(cut) + 1, p.entries.end());
+            right.tail = p.tail;
+        }
+        leftLast.child = 0;
+    };
 
     std::size_t total = 0;
     for (const auto& e : p.entries)
         total += sizeOf(e, p.leaf);
-    std::size_t cut = 0, bytes = 0;
-    while (cut < p.entries.size() && bytes + sizeOf(p.entries[cut], p.leaf) <= total / 2)
-        bytes += sizeOf(p.entries[cut++], p.leaf);
+    std::size_t middle = 0, bytes = 0;
+    while (middle < p.entries.size() && bytes + sizeOf(p.entries[middle], p.leaf) <= total / 2)
+        bytes += sizeOf(p.entries[middle++], p.leaf);
+    const std::size_t lo = 1, hi = p.leaf ? p.entries.size() - 1 : p.tail ? p.entries.size() - 1 : p.entries.size() - 2;
+    if (p.entries.size() < 2 || hi < lo)
+        throw Damaged("index entries too long to split");
 
-    if (p.leaf) {
-        cut = std::clamp<std::size_t>(cut, 1, p.entries.size() - 1);
-        left.entries.assign(p.entries.begin(), p.entries.begin() + std::ptrdiff_t(cut));
-        right.entries.assign(p.entries.begin() + std::ptrdiff_t(cut), p.entries.end());
-        leftLast = left.entries.back();
-    } else {
-        // The child named by entry `cut` becomes the left page's tail, its
-        // bound the left page's last entry.
-        const std::size_t maxCut = p.tail ? p.entries.size() - 1 : p.entries.size() - 2;
-        cut = std::min(std::max<std::size_t>(cut, 1), maxCut);
-        left.entries.assign(p.entries.begin(), p.entries.begin() + std::ptrdiff_t(cut));
-        left.tail = p.entries[cut].child;
-        leftLast = p.entries[cut];
-        right.entries.assign(p.entries.begin() + std::ptrdiff_t(cut) + 1, p.entries.end());
-        right.tail = p.tail;
+    // Entries that share most of their bytes (many rows with one key) fit a
+    // page only through their common prefix, which a different key among
+    // them shortens: the half of the bytes need not fit. The left page fits
+    // up to some cut, the right one from some cut on; the cut is the middle
+    // where both fit, else the left page takes all it can and the rest is
+    // split again.
+    std::size_t leftMost = lo, upper = hi; // the left page fits up to leftMost
+    while (leftMost < upper) {
+        const std::size_t m = leftMost + (upper - leftMost + 1) / 2;
+        halves(m);
+        if (fits(left, format_))
+            leftMost = m;
+        else
+            upper = m - 1;
     }
-    leftLast.child = 0;
-    if (!fits(left, format_) || !fits(right, format_))
+    std::size_t lower = lo, rightLeast = hi; // the right page fits from rightLeast on
+    while (lower < rightLeast) {
+        const std::size_t m = lower + (rightLeast - lower) / 2;
+        halves(m);
+        if (fits(right, format_))
+            rightLeast = m;
+        else
+            lower = m + 1;
+    }
+    const std::size_t cut = rightLeast <= leftMost ? std::clamp(middle, rightLeast, leftMost) : leftMost;
+    halves(cut);
+    const bool rightFits = fits(right, format_);
+    if (!fits(left, format_))
         throw Damaged("index entries too long to split");
 
     if (level == 0) {
@@ -471,15 +502,20 @@ void IndexTree::split(Path& path, std::size_t level)
         left.next = r;
         right.prev = l;
         store(l, left);
-        store(r, right);
         IndexPage root;
         root.leaf = false;
         root.tablePage = tablePage_;
         root.level = std::uint8_t(p.level + 1);
         root.entries.push_back({leftLast.key, leftLast.row, l});
         root.tail = r;
-        store(s.page, root);
-        return;
+        const std::uint32_t rootPage = s.page;
+        if (rightFits) {
+            store(r, right);
+            store(rootPage, root);
+            return;
+        }
+        path = {Step{rootPage, std::move(root), 1}, Step{r, std::move(right), 0}};
+        return split(path, 1);
     }
 
     const std::uint32_t r = newPage();
@@ -493,17 +529,27 @@ void IndexTree::split(Path& path, std::size_t level)
         store(p.next, after);
     }
     store(s.page, left);
-    store(r, right);
+    if (rightFits)
+        store(r, right);
 
     Step& parent = path[level - 1];
     auto& pe = parent.content.entries;
+    std::size_t rightSlot;
     if (parent.slot < pe.size()) {
         const Entry oldBound = pe[parent.slot];
         pe[parent.slot] = {leftLast.key, leftLast.row, s.page};
         pe.insert(pe.begin() + std::ptrdiff_t(parent.slot) + 1, {oldBound.key, oldBound.row, r});
+        rightSlot = parent.slot + 1;
     } else {
         pe.push_back({leftLast.key, leftLast.row, s.page});
         parent.content.tail = r;
+        rightSlot = pe.size();
+    }
+    if (!rightFits) {
+        parent.slot = rightSlot;
+        path.resize(level + 1);
+        path[level] = Step{r, std::move(right), 0};
+        return split(path, level);
     }
     path.resize(level); // the parent is the last step now
     settle(path, level - 1);

@@ -347,6 +347,49 @@ TEST_P(IndexTreeByFormat, ManyEntriesAtOnce)
     EXPECT_TRUE(ordered);
 }
 
+// Many rows with one key share almost all of their entries' bytes, so a leaf
+// holds far more of them than its size: a key that differs, one at a time or
+// in a batch, still splits such a leaf into pages that fit.
+TEST_P(IndexTreeByFormat, DifferentKeysAmongManyEqualOnes)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in a batch" : "one at a time");
+        Fixture fx(GetParam(), {textColumn()});
+        IndexTree tree = fx.tree();
+        const std::string same = "Samevalue" + std::string(60, 'b');
+        std::vector<RowPointer> expected;
+        std::vector<Entry> entries;
+        for (std::size_t i = 0; i < 6000; ++i) {
+            expected.push_back(rowAt(i));
+            entries.push_back(*tree.entryFor({textValue(same)}, rowAt(i)));
+        }
+        if (batch) {
+            tree.insertEntries(entries);
+        } else {
+            for (std::size_t i = 0; i < 6000; ++i)
+                tree.insert({textValue(same)}, rowAt(i));
+        }
+        ASSERT_TRUE(tree.check().ok()) << problems(tree.check());
+        std::vector<Entry> others;
+        for (std::size_t i = 6000; i < 6300; ++i) {
+            expected.push_back(rowAt(i));
+            const std::string key = i % 3 == 0 ? "Another" : i % 3 == 1 ? "Xylo" : same.substr(0, 20);
+            others.push_back(*tree.entryFor({textValue(key)}, rowAt(i)));
+        }
+        if (batch) {
+            tree.insertEntries(others);
+        } else {
+            // Spread over the equal ones: a row pointer lands in each leaf.
+            for (std::size_t i = 6000; i < 6300; ++i) {
+                expected[i] = {std::uint32_t(100 + (i - 6000) % 30), std::uint8_t(201 + (i - 6000) / 30)};
+                tree.insert({textValue(i % 2 ? same : "Another")}, expected[i]);
+            }
+        }
+        const IndexCheck c = tree.check(&expected);
+        ASSERT_TRUE(c.ok()) << problems(c);
+    }
+}
+
 // Damaged index pages make the check report and the changes throw Damaged;
 // nothing reads past a page or loops.
 TEST(IndexTreeDamaged, FailsCleanlyOnDamagedPages)
