@@ -87,6 +87,7 @@ private:
     void addColumns(const SchemaChange& c);
     void dropColumn(const SchemaChange& c);
     void alterColumn(const SchemaChange& c);
+    void refuseIfKeyed(const OpenTable& t, const std::string& column, int number, const std::string& change) const;
     void freeTable(const CatalogueObject& o);
 
     // Indexes
@@ -388,6 +389,26 @@ void Applier::addColumns(const SchemaChange& c)
     result_.changedTables.push_back(t.name);
 }
 
+// A column that an index or a relationship is built on is neither dropped
+// nor changed: the index's keys and the relationship's rows would lose it.
+// change says what was asked ("删除").
+void Applier::refuseIfKeyed(const OpenTable& t, const std::string& column, int number, const std::string& change) const
+{
+    for (const LogicalIndexBlock& l : t.def.logicalIndexes)
+        for (const auto& [col, asc] : t.def.realIndexes[std::size_t(l.realIndex())].columns())
+            if (col == number)
+                throw Refused("字段" + quoted(column) + "是索引" + quoted(l.name) + "的一部分，不能" + change
+                              + "。请先删除这个索引");
+    const std::size_t objectAt = sys_.relationships.at("szObject"), columnAt = sys_.relationships.at("szColumn"),
+                      refTableAt = sys_.relationships.at("szReferencedObject"),
+                      refColumnAt = sys_.relationships.at("szReferencedColumn"),
+                      nameAt = sys_.relationships.at("szRelationship");
+    for (const auto& [where, row] : sys_.relationships.rows)
+        if ((sameName(row[objectAt].bytes, t.name) && sameName(row[columnAt].bytes, column))
+            || (sameName(row[refTableAt].bytes, t.name) && sameName(row[refColumnAt].bytes, column)))
+            throw Refused("字段" + quoted(column) + "是关系" + quoted(row[nameAt].bytes) + "的一部分，不能" + change);
+}
+
 void Applier::dropColumn(const SchemaChange& c)
 {
     OpenTable& t = openNamed(c.table);
@@ -400,19 +421,7 @@ void Applier::dropColumn(const SchemaChange& c)
     const int number = it->number();
     if (t.def.columns.size() == 1)
         throw Refused("不能删除表" + quoted(t.name) + "的唯一字段" + quoted(column));
-    for (const LogicalIndexBlock& l : t.def.logicalIndexes)
-        for (const auto& [col, asc] : t.def.realIndexes[std::size_t(l.realIndex())].columns())
-            if (col == number)
-                throw Refused("字段" + quoted(column) + "是索引" + quoted(l.name)
-                              + "的一部分，不能删除。请先删除这个索引");
-    const std::size_t objectAt = sys_.relationships.at("szObject"), columnAt = sys_.relationships.at("szColumn"),
-                      refTableAt = sys_.relationships.at("szReferencedObject"),
-                      refColumnAt = sys_.relationships.at("szReferencedColumn"),
-                      nameAt = sys_.relationships.at("szRelationship");
-    for (const auto& [where, row] : sys_.relationships.rows)
-        if ((sameName(row[objectAt].bytes, t.name) && sameName(row[columnAt].bytes, column))
-            || (sameName(row[refTableAt].bytes, t.name) && sameName(row[refColumnAt].bytes, column)))
-            throw Refused("字段" + quoted(column) + "是关系" + quoted(row[nameAt].bytes) + "的一部分，不能删除");
+    refuseIfKeyed(t, column, number, "删除");
     // The rows keep their bytes: the column's place is simply no one's now
     // (its slot and its bit stay counted, as Jet leaves them).
     t.def.columns.erase(it);
@@ -443,20 +452,7 @@ void Applier::alterColumn(const SchemaChange& c)
         throw Refused("表" + quoted(t.name) + "中没有字段" + quoted(d.name));
     const std::string column = block->name;
     const int number = block->number();
-    for (const LogicalIndexBlock& l : t.def.logicalIndexes)
-        for (const auto& [col, asc] : t.def.realIndexes[std::size_t(l.realIndex())].columns())
-            if (col == number)
-                throw Refused("字段" + quoted(column) + "是索引" + quoted(l.name)
-                              + "的一部分，不能修改它的类型。请先删除这个索引");
-    const std::size_t objectAt = sys_.relationships.at("szObject"), columnAt = sys_.relationships.at("szColumn"),
-                      refTableAt = sys_.relationships.at("szReferencedObject"),
-                      refColumnAt = sys_.relationships.at("szReferencedColumn"),
-                      nameAt = sys_.relationships.at("szRelationship");
-    for (const auto& [where, row] : sys_.relationships.rows)
-        if ((sameName(row[objectAt].bytes, t.name) && sameName(row[columnAt].bytes, column))
-            || (sameName(row[refTableAt].bytes, t.name) && sameName(row[refColumnAt].bytes, column)))
-            throw Refused("字段" + quoted(column) + "是关系" + quoted(row[nameAt].bytes)
-                          + "的一部分，不能修改它的类型");
+    refuseIfKeyed(t, column, number, "修改它的类型");
     if (d.autoNumber && d.type == coltype::Long && t.hasRows)
         throw Refused("表" + quoted(t.name) + "已有记录，不能把字段" + quoted(column) + "改为自动编号");
 

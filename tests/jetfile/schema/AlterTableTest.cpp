@@ -357,6 +357,20 @@ TEST(SchemaRefusals, LeaveTheFileUnchanged)
              return c;
          },
          "B"},
+        {"an indexed column given another type", "real/v2000-test.mdb",
+         [] {
+             SchemaChange c = change(SchemaOp::AlterColumn, "Table1");
+             c.columns = {col("b", coltype::Text, 50)};
+             return c;
+         },
+         "字段“B”是索引“B”的一部分，不能修改它的类型。请先删除这个索引"},
+        {"a column of a relationship's index dropped", "real/relations-v2000.mdb",
+         [] {
+             SchemaChange c = change(SchemaOp::DropColumn, "Table1");
+             c.name = "otherfk2";
+             return c;
+         },
+         "字段“otherfk2”是索引“Table3Table1”的一部分，不能删除。请先删除这个索引"},
         {"a unique index over duplicates", "real/nwind.mdb",
          [] {
              SchemaChange c = change(SchemaOp::CreateIndex, "Orders");
