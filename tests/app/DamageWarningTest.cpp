@@ -61,6 +61,30 @@ TEST(DamageWarning, QueryWindowShowsTheRowsAndAWarningBox)
     EXPECT_EQ(dialogs.warnings.size(), 1) << "a sound table says nothing";
 }
 
+// A change to such a table is refused, the file left as it was, in words a
+// user reads: the writer's own finding stays out of the box.
+TEST(DamageWarning, AChangeToTheTableIsRefusedInChinese)
+{
+    QTemporaryDir dir;
+    const QString path = damagedCopy(dir);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    TSQLKeyWords keywords;
+    ScriptedDialogs dialogs;
+    TConnectionInfo db(path, keywords, dialogs);
+    TViewForm w(&db, QStringLiteral("无标题1"), dialogs);
+    w.SqlEdit->setPlainText(QStringLiteral("update Orders set customer_id = customer_id"));
+    EXPECT_EQ(w.ExecuteSql(), 0);
+    ASSERT_EQ(dialogs.informations.size(), 1);
+    EXPECT_EQ(dialogs.informations.last(),
+              QStringLiteral("SQL语句出错\r\n文件 “%1” 的结构已损坏，无法写入，文件未被修改").arg(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    w.Modified = false;
+}
+
 TEST(DamageWarning, CommandLineToolPrintsItAndExitsWithThree)
 {
     const QString tool = sorvane::test::binDir() + QStringLiteral("/sorvane-query");

@@ -40,8 +40,9 @@ QString outcomeMessage(cw::ErrorCode code, const std::string& detail, const QStr
         d.chop(1);
     switch (code) {
     case cw::ErrorCode::Refused: return QStringLiteral("%1。文件 %2 未被修改").arg(d, named(path));
-    case cw::ErrorCode::Damaged:
-        return QStringLiteral("文件 %1 的结构已损坏，无法写入，文件未被修改（%2）").arg(named(path), d);
+    // What the writer found is a check of its own, in its own terms; the user
+    // is told what it means for the file, as the reader tells it.
+    case cw::ErrorCode::Damaged: return QStringLiteral("文件 %1 的结构已损坏，无法写入，文件未被修改").arg(named(path));
     case cw::ErrorCode::NoSpace: return QStringLiteral("磁盘空间不足，无法写入文件 %1，文件未被修改").arg(named(path));
     case cw::ErrorCode::NotWritable:
         return QStringLiteral("文件 %1 或它所在的文件夹不可写，文件未被修改").arg(named(path));
