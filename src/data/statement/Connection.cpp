@@ -85,6 +85,7 @@ struct Connection::State {
     };
     std::optional<Image> image;
     std::map<QString, QString> wholeTableSql; // each table's `select *`, as translated
+    std::map<QString, QString> countSql;      // each table's `select count(*)`, as translated
     // A table whose copy is still being made from its image; the database
     // is used only once it is done (see database()).
     struct Pending {
@@ -310,6 +311,7 @@ struct Connection::State {
         pending.reset();
         image.reset();
         wholeTableSql.clear();
+        countSql.clear();
         db.reset();
         loaded.clear();
         damage.clear();
@@ -343,6 +345,40 @@ struct Connection::State {
         if (it == wholeTableSql.end())
             it = wholeTableSql.emplace(t->name, translate(QStringLiteral("select * from [%1]").arg(t->name)).sql).first;
         return tr.sql == it->second ? t : nullptr;
+    }
+
+    // The table a statement only counts the rows of, as `select count(*)
+    // from [table]` does; nullptr for any other.
+    const TableSchema* countedTableOf(const jetsql::Translation& tr)
+    {
+        if (tr.tables.size() != 1 || !tr.pivotValuesSql.isEmpty())
+            return nullptr;
+        const TableSchema* t = find(tr.tables.front());
+        if (!t || t->kind == ObjectKind::View || t->columns.empty() || badTables.count(t->name))
+            return nullptr;
+        auto it = countSql.find(t->name);
+        if (it == countSql.end())
+            it = countSql.emplace(t->name, translate(QStringLiteral("select count(*) from [%1]").arg(t->name)).sql)
+                     .first;
+        return tr.sql == it->second ? t : nullptr;
+    }
+
+    // The answer to such a statement for a table of `rows` rows, as SQLite
+    // gives it: the statement's column name, the count typed as SQLite's
+    // count. Made on the empty tables, so that a copy still being made is
+    // not waited for.
+    std::unique_ptr<ResultTable> countResult(const jetsql::Translation& tr, int rows)
+    {
+        sqlite3* db = schema();
+        const sqlite::Statement counting = sqlite::prepare(db, tr.sql);
+        const QString name = QString::fromUtf8(sqlite3_column_name(counting.get(), 0));
+        const sqlite::Statement st = sqlite::prepare(
+            db, QStringLiteral("SELECT ?1 AS %1").arg(sqlite::quoteIdentifier(name)));
+        if (sqlite3_bind_int64(st.get(), 1, rows) != SQLITE_OK)
+            sqlite::fail(db);
+        return runToResult(
+            db, st.get(), [this](const QString& sqlTable) { return bySqlName.value(sqlTable, nullptr); }, nullptr,
+            tr.columns, sortOrderOfLocale(catalogue.sortOrder));
     }
 
     // After our own commit the path names a new file, and the copies of
@@ -538,6 +574,7 @@ void Connection::close()
     d->stale = false;
     d->image.reset();
     d->wholeTableSql.clear();
+    d->countSql.clear();
     d->loaded.clear();
     d->damage.clear();
     d->badTables.clear();
@@ -649,25 +686,28 @@ StatementOutcome Connection::run(const QString& jetSql)
     const jetsql::Translation tr = d->translateAll(jetSql);
     // A whole table: its rows as they load are the result, or the rows kept
     // from the last time (without waiting for its copy); any other statement
-    // lets those go.
+    // lets those go. Counting a whole table's rows is answered from them
+    // too, so that the count does not wait for the copy.
     const TableSchema* whole = d->wholeTableOf(tr);
-    if (!whole || (d->image && d->image->table != whole->name))
+    const TableSchema* counted = whole ? nullptr : d->countedTableOf(tr);
+    const TableSchema* imaged = whole ? whole : counted;
+    if (!imaged || (d->image && d->image->table != imaged->name))
         d->image.reset();
     std::optional<TableImage> image;
-    if (whole && !d->image && !d->loaded.contains(whole->name))
-        image.emplace(*whole, d->bounds.memoryBytes, sortOrderOfLocale(d->catalogue.sortOrder));
+    if (imaged && !d->image && !d->loaded.contains(imaged->name))
+        image.emplace(*imaged, d->bounds.memoryBytes, sortOrderOfLocale(d->catalogue.sortOrder));
     if (!d->image) {
         for (const QString& name : tr.tables)
             d->ensure(name, image ? &*image : nullptr);
         if (image)
             if (std::shared_ptr<const ResultTable> rows = image->rows())
-                d->image = State::Image{whole->name, std::move(rows)};
+                d->image = State::Image{imaged->name, std::move(rows)};
     }
     if (d->image) {
-        if (const auto w = d->damage.find(whole->name); w != d->damage.end())
+        if (const auto w = d->damage.find(imaged->name); w != d->damage.end())
             d->warnings << w->second;
         StatementOutcome out;
-        out.rows = sharedRows(d->image->rows);
+        out.rows = counted ? d->countResult(tr, d->image->rows->rowCount()) : sharedRows(d->image->rows);
         return out;
     }
     sqlite3* db = d->database();

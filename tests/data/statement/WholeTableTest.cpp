@@ -1,5 +1,5 @@
-// `select *` of a whole table is answered from the rows as they load, and
-// again from the rows kept: the same result, field by field and cell by
+// `select *` of a whole table (and its count) is answered from the rows as
+// they load, and again from the rows kept: the same result, field by field and cell by
 // cell, as reading the SQLite copy back; kept rows go when anything else
 // runs or the file changes.
 #include "data/core/DataError.h"
@@ -79,6 +79,41 @@ TEST(WholeTable, RowsAsTheyLoadAreTheRowsOfTheCopy)
     }
 }
 
+// `select count(*)` of a whole table is counted from the rows as they load,
+// without waiting for the copy: the same result as SQLite's count, before
+// and after a `select *`, and once the copy is made.
+TEST(WholeTable, ACountOfTheRowsIsSQLitesCount)
+{
+    const char* files[] = {"schema-edge.mdb", "types.mdb", "chinese.mdb", "real/nwind.mdb", "real/v2000-test.mdb"};
+    for (const char* file : files) {
+        Connection counted, copy;
+        counted.open(fixture(file));
+        copy.open(fixture(file));
+        for (const QString& table : counted.getTableNames(true)) {
+            if (counted.object(table).kind == ObjectKind::View)
+                continue;
+            const std::string what = std::string(file) + " " + table.toStdString();
+            const QString count = QStringLiteral("select count(*) from [%1]").arg(table);
+            std::unique_ptr<ResultTable> fast, read;
+            try {
+                fast = counted.execute(count);
+            } catch (const DataError& e) {
+                EXPECT_THROW(copy.execute(count + QStringLiteral(" where 1 = 1")), DataError) << what;
+                continue;
+            }
+            read = copy.execute(count + QStringLiteral(" where 1 = 1"));
+            expectSame(*fast, *read, what);
+            EXPECT_EQ(counted.lastWarnings(), copy.lastWarnings()) << what;
+            EXPECT_EQ(counted.execute(QStringLiteral("select * from [%1]").arg(table))->rowCount(),
+                      read->value(0, 0).toInt())
+                << what;
+            expectSame(*counted.execute(count), *read, what + " after select *");
+            expectSame(*counted.execute(count + QStringLiteral(" where 1 = 1")), *read, what + " from its copy");
+            expectSame(*counted.execute(count), *read, what + " from its copy again");
+        }
+    }
+}
+
 // A connection that goes, or reads its file again, while a copy is still
 // being made from the rows.
 TEST(WholeTable, ACopyBeingMadeStopsCleanly)
@@ -109,12 +144,15 @@ TEST(WholeTable, KeptRowsFollowChangesOfTheFile)
     Connection c;
     c.open(path);
     EXPECT_EQ(c.execute("select * from Orders")->rowCount(), 12);
+    EXPECT_EQ(c.execute("select count(*) from Orders")->value(0, 0).toInt(), 12);
     c.execute("delete from Orders where id > 10");
+    EXPECT_EQ(c.execute("select count(*) from Orders")->value(0, 0).toInt(), 10) << "a change of ours";
     EXPECT_EQ(c.execute("select * from Orders")->rowCount(), 10) << "a change of ours";
     // Another program puts another file at the path.
     EXPECT_EQ(c.execute("select * from Orders")->rowCount(), 10);
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(fixture("schema-edge.mdb"), path));
+    EXPECT_EQ(c.execute("select count(*) from Orders")->value(0, 0).toInt(), 12) << "the file replaced";
     EXPECT_EQ(c.execute("select * from Orders")->rowCount(), 12) << "the file replaced";
     // A statement with other rows between two whole-table ones.
     EXPECT_EQ(c.execute("select * from Orders where id < 3")->rowCount(), 2);
