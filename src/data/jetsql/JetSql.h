@@ -14,8 +14,9 @@
 // number type, Plain, Currency or Decimal: the translator scales literals
 // where an exact value is compared with them, calls Jet's exact arithmetic
 // where one takes part, and hands exact values to functions tagged with
-// their type (sqlite3_value_subtype, see Values.h). A result column's type
-// says how to read its values.
+// their type (sqlite3_value_subtype, see Values.h). A number literal with
+// more digits than a double holds is a Decimal where it is a result column's
+// whole value. A result column's type says how to read its values.
 #include "data/core/TextOrder.h"
 
 #include <QString>
