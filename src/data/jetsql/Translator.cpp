@@ -625,6 +625,7 @@ private:
     Expr andExpr();
     Expr notExpr();
     Expr comparison();
+    [[gnu::noinline]] Expr comparisonRest(Expr l);
     Expr concat();
     Expr additive();
     Expr modExpr();
@@ -635,6 +636,11 @@ private:
     Expr powerOperand();
     Expr primary();
     Expr functionCall(const Token& name);
+    // The parts of primary() and functionCall() that do not recurse, apart:
+    // each level of nesting then takes only the recursing frames' stack.
+    [[gnu::noinline]] Expr call(const FunctionSpec* f, const Token& name, const Token& close, std::vector<Expr>& args,
+                                bool countStar);
+    [[gnu::noinline]] Expr columnReference();
     QString subqueryOrList(const Expr& left, const QString& no);
     QueryOut subquery();
     Expr quantified(const Expr& left, const QString& op, bool all);
@@ -1668,9 +1674,74 @@ Expr chain(const std::vector<Expr>& operands, const QString& codes)
 
 } // namespace
 
+// The parts of comparison() that do not recurse, apart (see call()).
+[[gnu::noinline]] Expr nullTest(const Expr& l, bool negate)
+{
+    return Build(kParenDepth * 2)
+        .text(u"(")
+        .val(l)
+        .text(negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"))
+        .done(true);
+}
+
+[[gnu::noinline]] Expr likeTest(const Expr& l, const QString& no, const Expr& pattern)
+{
+    return Build(kCallDepth)
+        .text(u'(' + no + QStringLiteral("jet_like("))
+        .val(argument(l))
+        .text(u", ")
+        .val(argument(pattern))
+        .text(u"))")
+        .done(true);
+}
+
+// Jet takes the two bounds in either order: x Between 10 And 1 holds for 5,
+// as x Between 1 And 10 does.
+[[gnu::noinline]] Expr betweenTest(const Expr& l, const QString& no, const Expr& lo, const Expr& hi)
+{
+    if (isExact(l) || isExact(lo) || isExact(hi))
+        return Build(kParenDepth * 4)
+            .text(u'(' + no + QStringLiteral("(("))
+            .part(binary(l, 'g', lo))
+            .text(u" AND ")
+            .part(binary(l, 'l', hi))
+            .text(u") OR (")
+            .part(binary(l, 'g', hi))
+            .text(u" AND ")
+            .part(binary(l, 'l', lo))
+            .text(u")))")
+            .done(true);
+    return Build(kParenDepth * 4)
+        .text(u'(' + no + QStringLiteral("(("))
+        .val(l)
+        .text(u" BETWEEN ")
+        .val(lo)
+        .text(u" AND ")
+        .val(hi)
+        .text(u") OR (")
+        .val(l)
+        .text(u" BETWEEN ")
+        .val(hi)
+        .text(u" AND ")
+        .val(lo)
+        .text(u")))")
+        .done(true);
+}
+
+// A value followed by no comparison returns from a small frame: nested
+// values (parentheses, calls) recurse through here.
 Expr Parser::comparison()
 {
     Expr l = concat();
+    const Token& t = peek();
+    if (!comparisonCode(t) && !t.isWord("IS") && !t.isWord("NOT") && !t.isWord("LIKE") && !t.isWord("BETWEEN")
+        && !t.isWord("IN"))
+        return l;
+    return comparisonRest(std::move(l));
+}
+
+Expr Parser::comparisonRest(Expr l)
+{
     for (;;) {
         const Token& t = peek();
         if (comparisonCode(t)) {
@@ -1697,11 +1768,7 @@ Expr Parser::comparison()
             next();
             const bool negate = acceptWord("NOT");
             expectWord("NULL");
-            l = Build(kParenDepth * 2)
-                    .text(u"(")
-                    .val(l)
-                    .text(negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"))
-                    .done(true);
+            l = nullTest(l, negate);
             continue;
         }
         bool negate = false;
@@ -1712,48 +1779,12 @@ Expr Parser::comparison()
         const QString no = negate ? QStringLiteral("NOT ") : QString();
         if (acceptWord("LIKE")) {
             const Expr pattern = concat();
-            l = Build(kCallDepth)
-                    .text(u'(' + no + QStringLiteral("jet_like("))
-                    .val(argument(l))
-                    .text(u", ")
-                    .val(argument(pattern))
-                    .text(u"))")
-                    .done(true);
+            l = likeTest(l, no, pattern);
         } else if (acceptWord("BETWEEN")) {
-            // Jet takes the two bounds in either order: x Between 10 And 1
-            // holds for 5, as x Between 1 And 10 does.
             const Expr lo = concat();
             expectWord("AND");
             const Expr hi = concat();
-            if (isExact(l) || isExact(lo) || isExact(hi)) {
-                l = Build(kParenDepth * 4)
-                        .text(u'(' + no + QStringLiteral("(("))
-                        .part(binary(l, 'g', lo))
-                        .text(u" AND ")
-                        .part(binary(l, 'l', hi))
-                        .text(u") OR (")
-                        .part(binary(l, 'g', hi))
-                        .text(u" AND ")
-                        .part(binary(l, 'l', lo))
-                        .text(u")))")
-                        .done(true);
-                continue;
-            }
-            l = Build(kParenDepth * 4)
-                    .text(u'(' + no + QStringLiteral("(("))
-                    .val(l)
-                    .text(u" BETWEEN ")
-                    .val(lo)
-                    .text(u" AND ")
-                    .val(hi)
-                    .text(u") OR (")
-                    .val(l)
-                    .text(u" BETWEEN ")
-                    .val(hi)
-                    .text(u" AND ")
-                    .val(lo)
-                    .text(u")))")
-                    .done(true);
+            l = betweenTest(l, no, lo, hi);
         } else if (acceptWord("IN")) {
             const int depth = l.depth;
             const std::vector<ColumnUse> free = l.free;
@@ -1952,22 +1983,26 @@ Expr Parser::mulExpr()
     return chain(operands, codes);
 }
 
+// +e or -e.
+[[gnu::noinline]] Expr withSign(const QString& sign, const Expr& e)
+{
+    if (isExact(e)) {
+        if (sign == u"+")
+            return e;
+        return typed(codeCall("jet_arith", QStringLiteral("n") + QChar::fromLatin1(typeCode(e.num)), e), e.num, true);
+    }
+    Expr r = Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
+    if (!e.number.isEmpty())
+        r.number = sign == u"+" ? e.number : e.number.startsWith(u'-') ? e.number.mid(1) : u'-' + e.number;
+    return r;
+}
+
 Expr Parser::unary()
 {
     if (peek().isSymbol("-") || peek().isSymbol("+")) {
         const Nested nested(depth_);
         const QString sign = next().text;
-        const Expr e = unary();
-        if (isExact(e)) {
-            if (sign == u"+")
-                return e;
-            return typed(codeCall("jet_arith", QStringLiteral("n") + QChar::fromLatin1(typeCode(e.num)), e), e.num,
-                         true);
-        }
-        Expr r = Build(kParenDepth * 2).text(QStringLiteral("(") + sign + u' ').val(e).text(u")").done();
-        if (!e.number.isEmpty())
-            r.number = sign == u"+" ? e.number : e.number.startsWith(u'-') ? e.number.mid(1) : u'-' + e.number;
-        return r;
+        return withSign(sign, unary());
     }
     return power();
 }
@@ -1994,6 +2029,26 @@ Expr Parser::powerOperand()
         return powerOperand();
     }
     return primary();
+}
+
+// A subquery as a value gives at most one row in Jet; SQLite would take the
+// first of many.
+[[gnu::noinline]] Expr oneRowValue(const QueryOut& sub)
+{
+    const NT type = sub.columns.known && !sub.columns.list.empty() ? sub.columns.list.front().type : NT::Plain;
+    return typed(opaque(QStringLiteral("(WITH jet_one(v) AS (SELECT * FROM (%1) LIMIT 2) SELECT CASE WHEN "
+                                       "count(*) > 1 THEN jet_raise('此子查询最多返回一条记录。') ELSE "
+                                       "min(v) END FROM jet_one)")
+                            .arg(sub.sql),
+                        kParenDepth * 6),
+                 type, false);
+}
+
+[[gnu::noinline]] Expr existsOf(const QueryOut& sub)
+{
+    Expr e = condition(QStringLiteral("(EXISTS (") + sub.sql + QStringLiteral("))"));
+    e.depth = kParenDepth * 4;
+    return e;
 }
 
 Expr Parser::primary()
@@ -2023,16 +2078,7 @@ Expr Parser::primary()
             if (peek().isWord("SELECT")) {
                 const QueryOut sub = query(Context::Expression);
                 expectSymbol(")");
-                // A subquery as a value gives at most one row in Jet; SQLite
-                // would take the first of many.
-                const NT type = sub.columns.known && !sub.columns.list.empty() ? sub.columns.list.front().type
-                                                                               : NT::Plain;
-                return typed(opaque(QStringLiteral("(WITH jet_one(v) AS (SELECT * FROM (%1) LIMIT 2) SELECT CASE WHEN "
-                                                   "count(*) > 1 THEN jet_raise('此子查询最多返回一条记录。') ELSE "
-                                                   "min(v) END FROM jet_one)")
-                                        .arg(sub.sql),
-                                    kParenDepth * 6),
-                             type, false);
+                return oneRowValue(sub);
             }
             const Expr inner = expr();
             expectSymbol(")");
@@ -2074,9 +2120,7 @@ Expr Parser::primary()
                 throw syntaxError(QStringLiteral("SELECT"));
             const QueryOut sub = query(Context::Expression);
             expectSymbol(")");
-            Expr e = condition(QStringLiteral("(EXISTS (") + sub.sql + QStringLiteral("))"));
-            e.depth = kParenDepth * 4;
-            return e;
+            return existsOf(sub);
         }
         if (peek(1).isSymbol("(")) {
             next();
@@ -2085,7 +2129,12 @@ Expr Parser::primary()
         if (isReserved(t))
             throw syntaxError();
     }
-    // A column, possibly qualified: a.b, [a].[b], and Jet's a!b
+    return columnReference();
+}
+
+// A column, possibly qualified: a.b, [a].[b], and Jet's a!b
+Expr Parser::columnReference()
+{
     const Token& first = next();
     QStringList parts;
     parts << quoteIdentifier(first.text);
@@ -2132,6 +2181,12 @@ Expr Parser::functionCall(const Token& name)
     }
     const Token& close = peek();
     expectSymbol(")");
+    return call(f, name, close, args, countStar);
+}
+
+Expr Parser::call(const FunctionSpec* f, const Token& name, const Token& close, std::vector<Expr>& args,
+                  bool countStar)
+{
     const int n = countStar ? 1 : static_cast<int>(args.size());
     const bool countOk = n >= f->minArgs && (f->maxArgs < 0 || n <= f->maxArgs)
         && !(f->kind == FunctionKind::Switch && n % 2 != 0);
