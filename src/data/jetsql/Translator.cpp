@@ -28,6 +28,7 @@
 #include "data/core/JetDate.h"
 #include "data/core/NumberText.h"
 #include "data/core/Refusals.h"
+#include "data/core/StackRoom.h"
 #include "data/jetsql/DateText.h"
 #include "data/jetsql/FunctionMap.h"
 #include "data/jetsql/JetSql.h"
@@ -678,7 +679,7 @@ class Nested {
 public:
     explicit Nested(int& depth) : depth_(depth)
     {
-        if (++depth_ > kMaxDepth) {
+        if (++depth_ > kMaxDepth || !stackRoomLeft(kStackReserve)) {
             --depth_;
             throw DataError(
                 QStringLiteral("SQL 语句嵌套太深：括号、函数调用、子查询等最多嵌套 %1 层。").arg(kMaxDepth));
@@ -690,6 +691,8 @@ public:
 
 private:
     static constexpr int kMaxDepth = 256;
+    // Room kept for the rest of one level, the error's unwinding and SQLite.
+    static constexpr std::size_t kStackReserve = 512 * 1024;
     int& depth_;
 };
 
