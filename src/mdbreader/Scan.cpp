@@ -92,8 +92,10 @@ private:
         const int fd = mdb_->f && mdb_->f->stream ? fileno(mdb_->f->stream) : -1;
         if (!table_->usage_map || mdb_->f->db_key != 0 || fd < 0)
             return std::uint32_t(mdb_read_next_dpg(table_));
-        const gint32 next = mdb_map_find_next(mdb_, table_->usage_map, static_cast<unsigned>(table_->map_sz),
-                                              table_->cur_phys_pg);
+        std::int64_t next = nextInMapPages(fd, table_->cur_phys_pg);
+        if (next < 0)
+            next = mdb_map_find_next(mdb_, table_->usage_map, static_cast<unsigned>(table_->map_sz),
+                                     table_->cur_phys_pg);
         if (next <= 0)
             return std::uint32_t(mdb_read_next_dpg(table_));
         const ssize_t size = mdb_->fmt->pg_size;
@@ -107,6 +109,45 @@ private:
         mdb_->cur_pos = 0;
         table_->cur_phys_pg = std::uint32_t(next);
         return std::uint32_t(next);
+    }
+
+    // The next page after `after` that a map of the second kind marks: its
+    // first byte 1, then the numbers of the pages that hold the bitmap (0
+    // for none), each of those a 4-byte header and a bitmap of the pages
+    // that follow the ones of the map page before. libmdb reads the map
+    // page again for every data page, a seek, a check of the file's size
+    // and a read each; here each map page is read once. 0 when no page
+    // follows; -1 when the map is of the first kind (libmdb reads that
+    // without reading pages) or a map page does not read, for libmdb to
+    // decide.
+    std::int64_t nextInMapPages(int fd, std::uint32_t after)
+    {
+        const unsigned char* map = table_->usage_map;
+        const std::size_t mapSize = std::size_t(table_->map_sz);
+        const std::size_t size = std::size_t(mdb_->fmt->pg_size);
+        if (mapSize < 1 || map[0] != 1 || size <= 4)
+            return -1;
+        const std::uint64_t bits = (size - 4) * 8;
+        const std::size_t mapPages = (mapSize - 1) / 4;
+        const std::uint64_t first = std::uint64_t(after) + 1;
+        for (std::size_t k = std::size_t(first / bits); k < mapPages; ++k) {
+            const std::uint32_t mapPage = le32(map + 1 + 4 * k);
+            if (mapPage == 0)
+                continue;
+            if (mapPage != mapPageNumber_) {
+                mapPageBytes_.resize(size);
+                if (::pread(fd, mapPageBytes_.data(), size, off_t(mapPage) * off_t(size)) != ssize_t(size)) {
+                    mapPageNumber_ = 0;
+                    return -1;
+                }
+                mapPageNumber_ = mapPage;
+            }
+            const unsigned char* bitmap = mapPageBytes_.data() + 4;
+            for (std::uint64_t i = k == first / bits ? first % bits : 0; i < bits; ++i)
+                if (bitmap[i / 8] & (1u << (i % 8)))
+                    return std::int64_t(k * bits + i);
+        }
+        return 0;
     }
 
     void warn(const std::string& what)
@@ -202,6 +243,9 @@ private:
     std::vector<MdbField> raw_;
     std::vector<MdbField> byColumn_;
     std::uint64_t count_ = 0;
+    // The map page last read by nextInMapPages (0: none).
+    std::uint32_t mapPageNumber_ = 0;
+    std::vector<unsigned char> mapPageBytes_;
 };
 
 } // namespace
