@@ -365,20 +365,25 @@ struct Connection::State {
 
     // The answer to such a statement for a table of `rows` rows, as SQLite
     // gives it: the statement's column name, the count typed as SQLite's
-    // count. Made on the empty tables, so that a copy still being made is
-    // not waited for.
+    // count. Made on a database of its own, so that a copy still being made
+    // is not waited for.
     std::unique_ptr<ResultTable> countResult(const jetsql::Translation& tr, int rows)
     {
-        sqlite3* db = schema();
-        const sqlite::Statement counting = sqlite::prepare(db, tr.sql);
-        const QString name = QString::fromUtf8(sqlite3_column_name(counting.get(), 0));
+        QString name;
+        if (tr.columns.size() == 1) {
+            name = tr.columns.front().name;
+        } else {
+            const sqlite::Statement counting = sqlite::prepare(schema(), tr.sql);
+            name = QString::fromUtf8(sqlite3_column_name(counting.get(), 0));
+        }
+        const sqlite::Database db = sqlite::openMemory();
         const sqlite::Statement st = sqlite::prepare(
-            db, QStringLiteral("SELECT ?1 AS %1").arg(sqlite::quoteIdentifier(name)));
+            db.get(), QStringLiteral("SELECT ?1 AS %1").arg(sqlite::quoteIdentifier(name)));
         if (sqlite3_bind_int64(st.get(), 1, rows) != SQLITE_OK)
-            sqlite::fail(db);
+            sqlite::fail(db.get());
         return runToResult(
-            db, st.get(), [this](const QString& sqlTable) { return bySqlName.value(sqlTable, nullptr); }, nullptr,
-            tr.columns, sortOrderOfLocale(catalogue.sortOrder));
+            db.get(), st.get(), [](const QString&) -> const TableSchema* { return nullptr; }, nullptr, tr.columns,
+            sortOrderOfLocale(catalogue.sortOrder));
     }
 
     // After our own commit the path names a new file, and the copies of
