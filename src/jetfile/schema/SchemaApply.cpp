@@ -117,6 +117,7 @@ private:
     void addForeignKey(OpenTable& t, const ForeignKeyDesign& fk, double now);
     void removeRelationship(const std::string& name, const std::string& droppedTable);
     std::vector<const wire::Row*> relationshipRows(const std::string& name) const;
+    std::string relationshipOf(const LogicalIndexBlock& l);
 
     // Catalogue rows
     TableChanges& rows(const std::string& table);
@@ -394,11 +395,8 @@ void Applier::addColumns(const SchemaChange& c)
 // change says what was asked ("删除").
 void Applier::refuseIfKeyed(const OpenTable& t, const std::string& column, int number, const std::string& change) const
 {
-    for (const LogicalIndexBlock& l : t.def.logicalIndexes)
-        for (const auto& [col, asc] : t.def.realIndexes[std::size_t(l.realIndex())].columns())
-            if (col == number)
-                throw Refused("字段" + quoted(column) + "是索引" + quoted(l.name) + "的一部分，不能" + change
-                              + "。请先删除这个索引");
+    // Relationships first: the index of the referenced side has a name no
+    // user gave (".rB"), and the relationship must go before its key index.
     const std::size_t objectAt = sys_.relationships.at("szObject"), columnAt = sys_.relationships.at("szColumn"),
                       refTableAt = sys_.relationships.at("szReferencedObject"),
                       refColumnAt = sys_.relationships.at("szReferencedColumn"),
@@ -407,6 +405,11 @@ void Applier::refuseIfKeyed(const OpenTable& t, const std::string& column, int n
         if ((sameName(row[objectAt].bytes, t.name) && sameName(row[columnAt].bytes, column))
             || (sameName(row[refTableAt].bytes, t.name) && sameName(row[refColumnAt].bytes, column)))
             throw Refused("字段" + quoted(column) + "是关系" + quoted(row[nameAt].bytes) + "的一部分，不能" + change);
+    for (const LogicalIndexBlock& l : t.def.logicalIndexes)
+        for (const auto& [col, asc] : t.def.realIndexes[std::size_t(l.realIndex())].columns())
+            if (col == number)
+                throw Refused("字段" + quoted(column) + "是索引" + quoted(l.name) + "的一部分，不能" + change
+                              + "。请先删除这个索引");
 }
 
 void Applier::dropColumn(const SchemaChange& c)
@@ -661,11 +664,17 @@ void Applier::dropIndex(const std::string& table, const std::string& name, doubl
     if (position == t.def.logicalIndexes.size())
         throw Refused("表" + quoted(t.name) + "中没有名为" + quoted(name) + "的索引");
     const LogicalIndexBlock l = t.def.logicalIndexes[position];
-    if (l.indexType() == kForeignKey)
-        throw Refused(quoted(l.name) + "是一个关系，请用 ALTER TABLE … DROP CONSTRAINT 删除它");
+    if (l.indexType() == kForeignKey) {
+        const std::string relation = relationshipOf(l);
+        if (sameName(relation, l.name))
+            throw Refused(quoted(l.name) + "是一个关系，请用 ALTER TABLE … DROP CONSTRAINT 删除它");
+        throw Refused(quoted(l.name) + "是关系" + quoted(relation) + "的一部分，请用 ALTER TABLE … DROP CONSTRAINT "
+                      + quoted(relation) + "删除这个关系");
+    }
     for (const LogicalIndexBlock& other : t.def.logicalIndexes)
         if (other.indexType() == kForeignKey && other.realIndex() == l.realIndex())
-            throw Refused("索引" + quoted(l.name) + "被关系使用，不能删除。请先删除这个关系");
+            throw Refused("索引" + quoted(l.name) + "被关系" + quoted(relationshipOf(other))
+                          + "使用，不能删除。请先删除这个关系");
     removeLogical(t.page, position);
     removeRealIfUnused(t, l.realIndex());
     const CatalogueObject o = tableObject(t.name);
@@ -728,6 +737,23 @@ std::vector<const wire::Row*> Applier::relationshipRows(const std::string& name)
         if (sameName(row[nameAt].bytes, name))
             out.push_back(&row);
     return out;
+}
+
+// The relationship a foreign-key index belongs to. The referencing table's
+// index has the relationship's name; the referenced table's (".rB" and the
+// like, which no user gave) names the other side's index by its number.
+std::string Applier::relationshipOf(const LogicalIndexBlock& l)
+{
+    if (l.relatedTableType() != kReferencedSide)
+        return l.name;
+    try {
+        for (const LogicalIndexBlock& other : open(l.relatedTablePage()).def.logicalIndexes)
+            if (other.indexType() == kForeignKey && other.number() == l.relatedIndex())
+                return other.name;
+    } catch (const Damaged&) {
+        // Named as it is, then.
+    }
+    return l.name;
 }
 
 Applier::Referenced Applier::referencedSide(OpenTable& t, const ForeignKeyDesign& fk)
@@ -1129,8 +1155,10 @@ SchemaResult Applier::run(const SchemaChange& c)
         OpenTable& t = openNamed(c.table);
         const std::vector<const wire::Row*> rel = relationshipRows(c.name);
         if (!rel.empty()) {
-            if (!sameName((*rel.front())[sys_.relationships.at("szObject")].bytes, t.name))
-                throw Refused("关系" + quoted(c.name) + "不是表" + quoted(t.name) + "的约束");
+            const std::string& owner = (*rel.front())[sys_.relationships.at("szObject")].bytes;
+            if (!sameName(owner, t.name))
+                throw Refused("关系" + quoted(c.name) + "不是表" + quoted(t.name) + "的约束，它属于表"
+                              + quoted(owner));
             removeRelationship(c.name, {});
         } else {
             dropIndex(t.name, c.name, c.now);

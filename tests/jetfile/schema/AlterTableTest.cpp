@@ -370,7 +370,7 @@ TEST(SchemaRefusals, LeaveTheFileUnchanged)
              c.name = "otherfk2";
              return c;
          },
-         "字段“otherfk2”是索引“Table3Table1”的一部分，不能删除。请先删除这个索引"},
+         "字段“otherfk2”是关系“Table3Table1”的一部分，不能删除"},
         {"a unique index over duplicates", "real/nwind.mdb",
          [] {
              SchemaChange c = change(SchemaOp::CreateIndex, "Orders");
