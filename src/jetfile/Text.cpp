@@ -1,5 +1,6 @@
 #include "jetfile/Text.h"
 
+#include "jetfile/index/Unicode.h"
 #include "wire/CodePage.h"
 #include "wire/Utf.h"
 
@@ -127,6 +128,19 @@ std::string CodePageText::decode(std::string_view bytes)
     std::string out;
     impl_->from->decode(bytes, out);
     return out;
+}
+
+std::string readJet4Name(ConstBytes b, std::size_t& at)
+{
+    const std::size_t n = u16(b, at);
+    requireRange(b, at + 2, n);
+    if (n % 2)
+        throw Damaged("odd length of a UTF-16 name");
+    std::u16string units(n / 2, u'\0');
+    for (std::size_t i = 0; i < n / 2; ++i)
+        units[i] = char16_t(u16(b, at + 2 + 2 * i));
+    at += 2 + n;
+    return index::utf16ToUtf8(units);
 }
 
 } // namespace sorvane::jetfile

@@ -2,6 +2,8 @@
 // Text as Jet stores it. Jet 4: UTF-16LE, or the compressed form (FF FE, then
 // runs of one byte per character, a 00 switching to and from two-byte runs)
 // where the column allows it. Jet 3: the file's code page.
+#include "jetfile/Bytes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,10 @@ bool utf8ToUtf16(std::string_view in, std::u16string& out);
 // used when every character is one byte in it.
 std::vector<std::uint8_t> encodeJet4Text(const std::u16string& text, bool compress);
 std::string decodeJet4Text(const std::uint8_t* p, std::size_t n);
+
+// A name in a Jet 4 definition at `at` (a 16-bit byte count, then UTF-16LE,
+// never compressed); `at` moves past it. Throws Damaged when it does not fit.
+std::string readJet4Name(ConstBytes b, std::size_t& at);
 
 class CodePageText {
 public:

@@ -1,5 +1,6 @@
 #include "jetfile/index/IndexDefinition.h"
 
+#include "jetfile/Text.h"
 #include "jetfile/index/Unicode.h"
 
 #include <algorithm>
@@ -58,17 +59,8 @@ LogicalIndex readLogical(ConstBytes b, std::size_t at, const Format& f)
 
 std::string readName(ConstBytes b, std::size_t& at, const Format& f, const NameDecoder& jet3Names)
 {
-    if (jet4(f)) {
-        const std::size_t n = u16(b, at);
-        requireRange(b, at + 2, n);
-        if (n % 2)
-            throw Damaged("odd length of a UTF-16 name");
-        std::u16string units(n / 2, u'\0');
-        for (std::size_t i = 0; i < n / 2; ++i)
-            units[i] = char16_t(u16(b, at + 2 + 2 * i));
-        at += 2 + n;
-        return utf16ToUtf8(units);
-    }
+    if (jet4(f))
+        return readJet4Name(b, at);
     const std::size_t n = u8(b, at);
     requireRange(b, at + 1, n);
     const std::string_view raw(reinterpret_cast<const char*>(b.data() + at + 1), n);

@@ -52,15 +52,7 @@ std::string decodeName(ConstBytes d, std::size_t& at, bool jet3, CodePageText& c
         at += 1 + n;
         return s;
     }
-    const std::size_t n = u16(d, at);
-    requireRange(d, at + 2, n);
-    if (n % 2)
-        throw Damaged("odd length of a UTF-16 name");
-    std::u16string units(n / 2, u'\0');
-    for (std::size_t i = 0; i < n / 2; ++i)
-        units[i] = char16_t(u16(d, at + 2 + 2 * i));
-    at += 2 + n;
-    return index::utf16ToUtf8(units);
+    return readJet4Name(d, at);
 }
 
 void encodeName(std::vector<std::uint8_t>& out, const std::string& name, bool jet3, CodePageText& codePage)
