@@ -399,7 +399,12 @@ TEST_F(FakeReader, ReaderSeesNeitherMdbPathNorThePassword)
 
 TEST_F(FakeReader, ReaderGetsTheCheckedFileAndNoOtherDescriptor)
 {
-    const int stray = ::open("/dev/null", O_RDONLY); // deliberately inheritable
+    // Deliberately inheritable, and above the descriptors the reader is given
+    // (0 to 4), which a lowest free number could be one of.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int stray = ::fcntl(opened, F_DUPFD, 20);
+    ::close(opened);
     ASSERT_GE(stray, 0);
     ASSERT_NO_FATAL_FAILURE(install(QByteArray("d=\"$(dirname \"$0\")\"; readlink /proc/$$/fd/3 > \"$d/fd3.txt\"; ")
                                     + "if [ -e /proc/$$/fd/" + QByteArray::number(stray)
