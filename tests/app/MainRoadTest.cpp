@@ -1,5 +1,7 @@
 // The main road: start, loading databases, the tree, query windows, the
 // execute command, arrangement, the about box and exit.
+#include "MainWindowTest.h"
+
 #include "app/ConnectionInfo.h"
 #include "app/WheelPaging.h"
 #include "app/mainForm.h"
@@ -38,30 +40,8 @@ namespace {
 
 const QString kMdbFilter = QStringLiteral("mdb文件(*.mdb)|*.mdb|All Files(*.*)|*.*");
 
-class MainRoad : public ::testing::Test {
+class MainRoad : public sorvane::test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TmainForm>(dialogs);
-        form->Terminate = [this] { ++terminated; };
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void TearDown() override
-    {
-        for (TViewForm* w : form->QueryWindows())
-            w->Modified = false;
-        form.reset();
-    }
-
-    void load(const QString& fixture)
-    {
-        dialogs.openNames.push_back(sorvane::test::fixture(fixture));
-        form->ToolButton1->click();
-        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    }
-
     QStringList windowCaptions() const
     {
         QStringList captions;
@@ -94,10 +74,6 @@ protected:
         w->SqlEdit->setPlainText(text);
         form->ToolButton3->click();
     }
-
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TmainForm> form;
-    int terminated = 0;
 };
 
 TEST_F(MainRoad, RightAfterStartEverythingIsEmpty)

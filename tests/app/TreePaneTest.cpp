@@ -1,6 +1,8 @@
 // The database tree as a user sees it: rows of one height whatever their
 // script, long names reachable by a scroll bar and a tooltip, and the splitter
 // that sizes the tree and snaps it shut.
+#include "MainWindowTest.h"
+
 #include "app/mainForm.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/Fixtures.h"
@@ -22,29 +24,8 @@ using sorvane::dialogs::ScriptedDialogs;
 
 namespace {
 
-class TreePane : public ::testing::Test {
+class TreePane : public sorvane::test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TmainForm>(dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void TearDown() override
-    {
-        for (TViewForm* w : form->QueryWindows())
-            w->Modified = false;
-        form.reset();
-    }
-
-    void load(const QString& fixture)
-    {
-        dialogs.openNames.push_back(sorvane::test::fixture(fixture));
-        form->ToolButton1->click();
-        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    }
-
     // Drags the splitter's handle so that its left edge lands at x.
     void dragSplitterTo(int x)
     {
@@ -61,9 +42,6 @@ protected:
     }
 
     QTreeWidget* tree() const { return form->TreeView1; }
-
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TmainForm> form;
 };
 
 TEST_F(TreePane, EveryRowHasOneHeightWhateverItsScript)

@@ -5,9 +5,6 @@
 #include "jetfile/UsageMap.h"
 #include "jetfile/index/TableIndexes.h"
 
-#include "support/ExternalTools.h"
-#include <QCryptographicHash>
-#include <QProcess>
 #include <algorithm>
 #include <map>
 
@@ -31,33 +28,17 @@ std::string repeat(const std::string& s, int n)
     return out;
 }
 
+// These changes touch no indexed table: the upkeep refuses any index.
 jetfile::ChangeResult apply(const QString& path, const jetfile::ChangeSet& cs)
 {
-    OpenFile f(path, true);
-    jetfile::FilePageStore store(f.fd, true);
     jetfile::RefusingIndexUpkeep idx;
-    jetfile::ChangeResult r = jetfile::applyChanges(store, store.header().codePage, cs, idx);
-    store.flush();
-    jetfile::FilePageStore again(f.fd, false);
-    jetfile::verifyChanges(again, again.header().codePage, r, idx);
-    return r;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    return applyToCopy(path, cs, &idx);
 }
 
 int exportCount(const QString& path, const std::string& table)
 {
-    QProcess p;
-    p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
-    p.start("mdb-export", {"-H", "-b", "strip", "-R", "<row-end>", path, QString::fromStdString(table)});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0);
-    return int(p.readAllStandardOutput().count("<row-end>"));
+    return int(runTool("mdb-export", {"-H", "-b", "strip", "-R", "<row-end>", path, QString::fromStdString(table)})
+                   .count(QStringLiteral("<row-end>")));
 }
 
 std::vector<wire::Row> sorted(std::vector<wire::Row> rows)

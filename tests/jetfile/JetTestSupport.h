@@ -2,11 +2,15 @@
 // Helpers for the file-format tests: fixture copies in temporary folders,
 // stores over them, rows through our reader process for comparison.
 #include "data/readerclient/MdbReader.h"
+#include "jetfile/Apply.h"
 #include "jetfile/Catalog.h"
 #include "jetfile/FilePageStore.h"
 #include "jetfile/RowCodec.h"
 #include "jetfile/Rows.h"
+#include "jetfile/index/TableIndexes.h"
+#include "support/FileCopies.h"
 #include "support/Fixtures.h"
+#include "support/ReaderRows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,18 +33,6 @@ struct OpenFile {
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
-};
-
-// A writable copy of a fixture in its own temporary folder.
-struct FixtureCopy {
-    QTemporaryDir dir;
-    QString path;
-    explicit FixtureCopy(const QString& name, const QString& as = "copy.mdb")
-    {
-        path = dir.filePath(as);
-        EXPECT_TRUE(QFile::copy(fixture(name), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
 };
 
 struct StoredRow {
@@ -72,17 +64,27 @@ inline std::vector<StoredRow> ourRows(const QString& path, const std::string& ta
     return ourRows(store, table);
 }
 
-struct Collect : data::RowSink {
-    std::vector<wire::Row> rows;
-    void row(const wire::Row& values) override { rows.push_back(values); }
-};
+// A change set applied to a copy the way the writer process applies it: on
+// the file's pages, flushed, then verified as read again from the file. The
+// indexes are kept by upkeep, or by the index code when none is given.
+inline jetfile::ChangeResult applyToCopy(const QString& path, const jetfile::ChangeSet& cs,
+                                         jetfile::IndexUpkeep* upkeep = nullptr)
+{
+    OpenFile f(path, true);
+    jetfile::FilePageStore store(f.fd, true);
+    const int cp = store.header().codePage;
+    jetfile::index::JetIndexUpkeep jetIndexes(cp);
+    jetfile::IndexUpkeep& indexes = upkeep ? *upkeep : jetIndexes;
+    jetfile::ChangeResult r = jetfile::applyChanges(store, cp, cs, indexes);
+    store.flush();
+    jetfile::FilePageStore again(f.fd, false);
+    jetfile::verifyChanges(again, cp, r, indexes);
+    return r;
+}
 
 inline std::vector<wire::Row> readerRows(const QString& path, const std::string& table)
 {
-    data::MdbReader reader(path, {});
-    Collect sink;
-    reader.readRows(QString::fromStdString(table), sink);
-    return sink.rows;
+    return readRows(path, QString::fromStdString(table));
 }
 
 inline bool sameValue(const wire::Value& a, const wire::Value& b)

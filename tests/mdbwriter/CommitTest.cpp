@@ -1,9 +1,9 @@
 #include "data/core/DataError.h"
 #include "data/readerclient/MdbReader.h"
 #include "data/writerclient/MdbWriter.h"
-#include "support/Fixtures.h"
+#include "support/FileCopies.h"
+#include "support/ReaderRows.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,41 +11,16 @@
 #include <sys/stat.h>
 
 using namespace sorvane;
-using sorvane::test::fixture;
+using namespace sorvane::test;
 
 namespace {
 
-struct Collect : data::RowSink {
-    std::vector<wire::Row> rows;
-    void row(const wire::Row& values) override { rows.push_back(values); }
+// Named with a space and Chinese, which the writer's own copy beside it takes on.
+struct Copy : FixtureCopy {
+    explicit Copy(const QString& name = "schema-edge.mdb") : FixtureCopy(name, "测试 copy.mdb", 0640) {}
 };
 
-std::vector<wire::Row> rowsOf(const QString& path, const QString& table)
-{
-    data::MdbReader reader(path, {});
-    Collect sink;
-    reader.readRows(table, sink);
-    return sink.rows;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-struct Copy {
-    QTemporaryDir dir;
-    QString path;
-    explicit Copy(const QString& name = "schema-edge.mdb")
-    {
-        path = dir.filePath("测试 copy.mdb");
-        QFile::copy(fixture(name), path);
-        ::chmod(QFile::encodeName(path).constData(), 0640);
-    }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-};
+std::vector<wire::Row> rowsOf(const QString& path, const QString& table) { return readRows(path, table); }
 
 wire::Value text(const std::string& s) { return {wire::Kind::Text, 0, 0, s}; }
 wire::Value integer(std::int64_t i) { return {wire::Kind::Int, i, 0, {}}; }

@@ -7,11 +7,10 @@
 #include "jetfile/Bytes.h"
 #include "jetfile/Rc4.h"
 #include "jetfile/TableDef.h"
-#include "support/Fixtures.h"
+#include "support/FileCopies.h"
+#include "support/ReaderRows.h"
 
-#include "support/ExternalTools.h"
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,11 +79,6 @@ jetfile::ChangeSet change()
     return cs;
 }
 
-struct Collect : data::RowSink {
-    std::vector<wire::Row> rows;
-    void row(const wire::Row& values) override { rows.push_back(values); }
-};
-
 } // namespace
 
 TEST(EncodedFile, WrittenBackEncodedAsItWas)
@@ -117,15 +111,10 @@ TEST(EncodedFile, WrittenBackEncodedAsItWas)
 
         // Other readers decode it with the key.
         data::MdbReader reader(coded, {});
-        Collect sink;
+        test::CollectRows sink;
         reader.readRows("Coded", sink);
         ASSERT_EQ(sink.rows.size(), 2u);
         EXPECT_EQ(sink.rows[0][1].bytes, std::string(5000, 'e'));
-        QProcess p;
-        p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
-        p.start("mdb-export", {coded, "Coded"});
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("short"));
+        EXPECT_TRUE(test::runTool("mdb-export", {coded, "Coded"}).contains("short"));
     }
 }

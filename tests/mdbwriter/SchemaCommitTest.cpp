@@ -5,9 +5,9 @@
 #include "data/readerclient/MdbReader.h"
 #include "data/writerclient/MdbWriter.h"
 #include "jetfile/TableDef.h"
-#include "support/Fixtures.h"
+#include "support/FileCopies.h"
+#include "support/ReaderRows.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,26 +15,12 @@
 #include <sys/stat.h>
 
 using namespace sorvane;
-using sorvane::test::fixture;
+using namespace sorvane::test;
 
 namespace {
 
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-struct Copy {
-    QTemporaryDir dir;
-    QString path;
-    explicit Copy(const QString& name)
-    {
-        path = dir.filePath("copy.mdb");
-        QFile::copy(fixture(name), path);
-        ::chmod(QFile::encodeName(path).constData(), 0640);
-    }
+struct Copy : FixtureCopy {
+    explicit Copy(const QString& name) : FixtureCopy(name, "copy.mdb", 0640) {}
 };
 
 jetfile::ChangeSet createTable(const std::string& name)
@@ -65,11 +51,6 @@ jetfile::ChangeSet createTable(const std::string& name)
     return cs;
 }
 
-struct Collect : data::RowSink {
-    std::vector<wire::Row> rows;
-    void row(const wire::Row& values) override { rows.push_back(values); }
-};
-
 } // namespace
 
 TEST(SchemaCommit, MakeTableWithRowsInOneCommit)
@@ -84,7 +65,7 @@ TEST(SchemaCommit, MakeTableWithRowsInOneCommit)
         }
         EXPECT_EQ(r.rowsAffected(), 2u);
         data::MdbReader reader(c.path, {});
-        Collect sink;
+        CollectRows sink;
         reader.readRows("Made", sink);
         ASSERT_EQ(sink.rows.size(), 2u);
         EXPECT_EQ(sink.rows[0][0].i, 1);

@@ -2,23 +2,16 @@
 // Small helpers shared by the reader tests.
 #include "data/readerclient/MdbReader.h"
 #include "support/Fixtures.h"
+#include "support/ReaderRows.h"
 
 #include <QStringList>
 #include <vector>
 
 namespace sorvane::test {
 
-struct CollectRows : data::RowSink {
-    std::vector<wire::Row> rows;
-    void row(const wire::Row& values) override { rows.push_back(values); }
-};
-
 inline std::vector<wire::Row> readTable(const QString& file, const QString& table, const QString& password = {})
 {
-    data::MdbReader reader(fixture(file), password);
-    CollectRows sink;
-    reader.readRows(table, sink);
-    return sink.rows;
+    return readRows(fixture(file), table, password);
 }
 
 inline QStringList names(const data::Catalogue& cat, data::ObjectKind kind)

@@ -9,8 +9,8 @@
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
 #include "support/ExternalTools.h"
+#include "support/FileCopies.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,43 +38,9 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.file << ": " << c.sql; }
 
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-struct WritableCopy {
-    QTemporaryDir dir;
-    QString path;
-    explicit WritableCopy(const QString& name)
-    {
-        path = dir.filePath("副本.mdb");
-        EXPECT_TRUE(QFile::copy(fixture(name), path));
-        ::chmod(QFile::encodeName(path).constData(), 0644);
-    }
+struct WritableCopy : FixtureCopy {
+    explicit WritableCopy(const QString& name) : FixtureCopy(name, "副本.mdb") {}
 };
-
-std::string rowsOf(Connection& c, const QString& sql)
-{
-    data::Query q;
-    q.setConnection(&c);
-    q.setSql(sql);
-    try {
-        q.open();
-    } catch (const DataError& e) {
-        return "error: " + e.message().toStdString();
-    }
-    QStringList rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            cells << (q.isNull(r, i) ? QStringLiteral("<NULL>") : q.canonicalText(r, i));
-        rows << cells.join(u'|');
-    }
-    return rows.join(u';').toStdString();
-}
 
 // The outcome of a statement: its count, or the refusal's message.
 std::pair<long long, QString> outcomeOf(Connection& c, const QString& sql)

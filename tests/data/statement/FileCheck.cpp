@@ -1,6 +1,9 @@
 #include "FileCheck.h"
 
+#include "data/core/DataError.h"
 #include "data/core/JetDate.h"
+#include "data/statement/Connection.h"
+#include "data/statement/Query.h"
 
 #include "support/ExternalTools.h"
 #include <QJsonArray>
@@ -330,6 +333,26 @@ TableFacts checkTable(const QString& path, const std::string& table)
         }
     }
     return facts;
+}
+
+std::string rowsOf(data::Connection& c, const QString& sql)
+{
+    data::Query q;
+    q.setConnection(&c);
+    q.setSql(sql);
+    try {
+        q.open();
+    } catch (const data::DataError& e) {
+        return "error: " + e.message().toStdString();
+    }
+    QStringList rows;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            cells << (q.isNull(r, i) ? QStringLiteral("<NULL>") : q.canonicalText(r, i));
+        rows << cells.join(u'|');
+    }
+    return rows.join(u';').toStdString();
 }
 
 } // namespace sorvane::test

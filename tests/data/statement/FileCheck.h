@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace sorvane::data {
+class Connection;
+}
+
 namespace sorvane::test {
 
 struct TableFacts {
@@ -20,5 +24,9 @@ struct TableFacts {
 
 // Adds a test failure for every disagreement; returns what it found.
 TableFacts checkTable(const QString& path, const std::string& table);
+
+// The rows of a query through a connection: '|' between cells, ';' between
+// rows, NULL as "<NULL>"; "error: " and the message when the query fails.
+std::string rowsOf(data::Connection& c, const QString& sql);
 
 } // namespace sorvane::test

@@ -9,12 +9,10 @@
 #include "data/core/DataError.h"
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
+#include "support/FileCopies.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/stat.h>
@@ -41,51 +39,14 @@ struct SchemaCase {
 
 void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
 
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-std::string rowsOf(Connection& c, const QString& sql)
-{
-    data::Query q;
-    q.setConnection(&c);
-    q.setSql(sql);
-    try {
-        q.open();
-    } catch (const DataError& e) {
-        return "error: " + e.message().toStdString();
-    }
-    QStringList rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            cells << (q.isNull(r, i) ? QStringLiteral("<NULL>") : q.canonicalText(r, i));
-        rows << cells.join(u'|');
-    }
-    return rows.join(u';').toStdString();
-}
-
-QString tool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class SchemaOnFile : public ::testing::TestWithParam<SchemaCase> {};
 
 TEST_P(SchemaOnFile, OnTheFileAndEveryReader)
 {
     const SchemaCase& c = GetParam();
-    QTemporaryDir dir;
-    const QString path = dir.filePath("副本.mdb");
-    ASSERT_TRUE(QFile::copy(fixture(QString::fromUtf8(c.file)), path));
-    ::chmod(QFile::encodeName(path).constData(), 0644);
+    const FixtureCopy copy(QString::fromUtf8(c.file), "副本.mdb");
+    ASSERT_TRUE(QFile::exists(copy.path));
+    const QString& path = copy.path;
     Connection connection;
     connection.open(path);
     for (const char* sql : c.before) {
@@ -121,11 +82,11 @@ TEST_P(SchemaOnFile, OnTheFileAndEveryReader)
     for (const std::string& t : c.tables)
         checkTable(path, t);
     if (c.schema)
-        EXPECT_TRUE(tool("mdb-schema", {"-T", QString::fromStdString(c.tables.front()), path, "access"})
+        EXPECT_TRUE(runTool("mdb-schema", {"-T", QString::fromStdString(c.tables.front()), path, "access"})
                         .contains(QString::fromUtf8(c.schema)))
             << c.schema;
     if (c.gone) {
-        EXPECT_FALSE(tool("mdb-tables", {"-1", path}).split('\n').contains(QString::fromUtf8(c.gone)));
+        EXPECT_FALSE(runTool("mdb-tables", {"-1", path}).split('\n').contains(QString::fromUtf8(c.gone)));
         EXPECT_FALSE(connection.getTableNames(false).contains(QString::fromUtf8(c.gone)));
     }
 }

@@ -7,9 +7,8 @@
 #include "data/resultset/ResultTable.h"
 #include "data/statement/Connection.h"
 #include "data/writerclient/WriteLock.h"
-#include "support/Fixtures.h"
+#include "support/FileCopies.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,23 +18,11 @@ using sorvane::test::fixture;
 
 namespace {
 
-struct Copy {
-    QTemporaryDir dir;
-    QString path;
-    explicit Copy(const QString& name)
-    {
-        path = dir.filePath("copy.mdb");
-        QFile::copy(fixture(name), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+struct Copy : sorvane::test::FixtureCopy {
+    explicit Copy(const QString& name) : FixtureCopy(name, "copy.mdb", 0600) {}
 };
 
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using sorvane::test::digest;
 
 // Runs one schema statement the way the program does: the lock, the query
 // path of a connection on the file for SELECT … INTO, the writer.

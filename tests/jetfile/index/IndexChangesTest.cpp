@@ -6,45 +6,17 @@
 #include "jetfile/Apply.h"
 #include "jetfile/Refused.h"
 
-#include "support/ExternalTools.h"
-#include <QCryptographicHash>
-#include <QProcess>
-
 using namespace sorvane;
 using namespace sorvane::test;
 using jetfile::RowPointer;
 
 namespace {
 
-jetfile::ChangeResult applyWithIndexes(const QString& path, const jetfile::ChangeSet& cs)
-{
-    OpenFile f(path, true);
-    jetfile::FilePageStore store(f.fd, true);
-    jetfile::index::JetIndexUpkeep indexes(store.header().codePage);
-    jetfile::ChangeResult r = jetfile::applyChanges(store, store.header().codePage, cs, indexes);
-    store.flush();
-    jetfile::FilePageStore again(f.fd, false);
-    jetfile::verifyChanges(again, again.header().codePage, r, indexes);
-    return r;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // Rows of a table as mdb-export prints them, one line each.
 QStringList exported(const QString& path, const std::string& table)
 {
-    QProcess p;
-    p.setProcessEnvironment(sorvane::test::externalToolEnvironment());
-    p.start("mdb-export", {"-H", "-Q", "-R", "<row-end>\n", path, QString::fromStdString(table)});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split("<row-end>\n", Qt::SkipEmptyParts);
-    return rows;
+    return runTool("mdb-export", {"-H", "-Q", "-R", "<row-end>\n", path, QString::fromStdString(table)})
+        .split("<row-end>\n", Qt::SkipEmptyParts);
 }
 
 // A row of the table with every column NULL, then the named ones set.
@@ -139,7 +111,7 @@ TEST_P(IndexChangesOnRelations, DuplicateKeyIsRefusedAndTheFileIsUnchanged)
     const QByteArray before = digest(copy.path);
     const auto cs = inserts("Table2", {rowOf(copy.path, "Table2", {{"id", intValue(1)}, {"data", textValue("dup")}})});
     try {
-        applyWithIndexes(copy.path, cs);
+        applyToCopy(copy.path, cs);
         FAIL() << "duplicate accepted";
     } catch (const jetfile::Refused& e) {
         EXPECT_NE(std::string(e.what()).find("表“Table2”的索引“PrimaryKey”不允许重复的值"), std::string::npos)
@@ -151,7 +123,7 @@ TEST_P(IndexChangesOnRelations, DuplicateKeyIsRefusedAndTheFileIsUnchanged)
     const auto twice = inserts("Table2",
                                {rowOf(copy.path, "Table2", {{"id", intValue(7)}, {"data", textValue("a")}}),
                                 rowOf(copy.path, "Table2", {{"id", intValue(7)}, {"data", textValue("b")}})});
-    EXPECT_THROW(applyWithIndexes(copy.path, twice), jetfile::Refused);
+    EXPECT_THROW(applyToCopy(copy.path, twice), jetfile::Refused);
     EXPECT_EQ(digest(copy.path), before);
 
     // Many new rows are checked against the index in one walk: one of them
@@ -159,7 +131,7 @@ TEST_P(IndexChangesOnRelations, DuplicateKeyIsRefusedAndTheFileIsUnchanged)
     std::vector<wire::Row> many;
     for (int k = 0; k < 100; ++k)
         many.push_back(rowOf(copy.path, "Table2", {{"id", intValue(k == 60 ? 2 : 100 + k)}, {"data", textValue("m")}}));
-    EXPECT_THROW(applyWithIndexes(copy.path, inserts("Table2", many)), jetfile::Refused);
+    EXPECT_THROW(applyToCopy(copy.path, inserts("Table2", many)), jetfile::Refused);
     EXPECT_EQ(digest(copy.path), before);
 }
 
@@ -174,7 +146,7 @@ TEST_P(IndexChangesOnRelations, InsertsSplitPagesAndDeletesAndUpdatesKeepTheInde
         const std::int64_t id = 1000 + std::int64_t((i * 7919) % 1200); // not in key order
         rows.push_back(rowOf(copy.path, "Table3", {{"id", intValue(id)}, {"data", textValue("bar" + letters(i))}}));
     }
-    applyWithIndexes(copy.path, inserts("Table3", rows));
+    applyToCopy(copy.path, inserts("Table3", rows));
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_EQ(exported(copy.path, "Table3").size(), 1204);
     EXPECT_EQ(readerRows(copy.path, "Table3").size(), 1204u);
@@ -206,7 +178,7 @@ TEST_P(IndexChangesOnRelations, InsertsSplitPagesAndDeletesAndUpdatesKeepTheInde
             t.updates.push_back({stored[i].where, changed});
         }
     }
-    applyWithIndexes(copy.path, cs = {{t}});
+    applyToCopy(copy.path, cs = {{t}});
     EXPECT_EQ(indexProblems(copy.path), "");
     const std::size_t left = stored.size() - t.deletes.size();
     EXPECT_EQ(exported(copy.path, "Table3").size(), qsizetype(left));
@@ -234,7 +206,7 @@ TEST(IndexChanges, TextIndexesOfNorthwind)
                                  {"CompanyName", textValue("Café Müller")},
                                  {"City", textValue("Genève")},
                                  {"PostalCode", textValue("1204")}});
-    applyWithIndexes(copy.path, inserts("Customers", {good, accented}));
+    applyToCopy(copy.path, inserts("Customers", {good, accented}));
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_TRUE(exported(copy.path, "Customers").join("").contains("Top of the Alps (Ltd.)"));
     EXPECT_TRUE(exported(copy.path, "Customers").join("").contains("Café Müller"));
@@ -243,7 +215,7 @@ TEST(IndexChanges, TextIndexesOfNorthwind)
     const auto bad = rowOf(copy.path, "Customers",
                            {{"CustomerID", textValue("ZOECA")}, {"CompanyName", textValue("Zoë's Café")}});
     try {
-        applyWithIndexes(copy.path, inserts("Customers", {bad}));
+        applyToCopy(copy.path, inserts("Customers", {bad}));
         FAIL() << "text without known codes accepted";
     } catch (const jetfile::Refused& e) {
         EXPECT_NE(std::string(e.what()).find("表“Customers”的索引“CompanyName”使用的排序规则无法写入"),
@@ -260,7 +232,7 @@ TEST(IndexChanges, TextIndexesOfNorthwind)
         if (r.values[1].bytes.find("\xc3") != std::string::npos) // names with accented letters
             t.deletes.push_back(r.where);
     ASSERT_FALSE(t.deletes.empty());
-    applyWithIndexes(copy.path, {{t}});
+    applyToCopy(copy.path, {{t}});
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_EQ(exported(copy.path, "Customers").size(), qsizetype(stored.size() - t.deletes.size()));
 }
@@ -279,7 +251,7 @@ TEST(IndexChanges, Jet4TextKeysWithBlanksAndPunctuation)
                                                                                {"Hk 2009", "Order Details 5"},
                                                                                {"XML_6.8", "f_75A72A87.x"}})
         rows.push_back(rowOf(copy.path, "Table1", {{"A", textValue(a)}, {"B", textValue(b)}, {"I", no}}));
-    applyWithIndexes(copy.path, inserts("Table1", rows));
+    applyToCopy(copy.path, inserts("Table1", rows));
     EXPECT_EQ(indexProblems(copy.path), "");
     const QString all = exported(copy.path, "Table1").join("");
     for (const char* text : {"Order Details 5", "f_75A72A87.x", "Hk 2009", "XML_6.8"})
@@ -291,8 +263,8 @@ TEST(IndexChanges, Jet4TextKeysWithBlanksAndPunctuation)
     for (const char* text : {"Ends in a blank ", "semi;colon"}) {
         SCOPED_TRACE(text);
         try {
-            applyWithIndexes(copy.path,
-                             inserts("Table1", {rowOf(copy.path, "Table1", {{"A", textValue(text)}, {"I", no}})}));
+            applyToCopy(copy.path,
+                        inserts("Table1", {rowOf(copy.path, "Table1", {{"A", textValue(text)}, {"I", no}})}));
             ADD_FAILURE() << "accepted";
         } catch (const jetfile::Refused& e) {
             EXPECT_NE(std::string(e.what()).find("表“Table1”的索引“PrimaryKey”使用的排序规则无法写入"),
@@ -316,7 +288,7 @@ TEST(IndexChanges, SalesPrimaryKeyTakesInsertsAndDeletes)
                               {"qty", intValue(i % 100 + 1)},
                               {"price", {wire::Kind::Currency, 1234500, 0, {}}},
                               {"sold_at", {wire::Kind::DateTime, 0, 45000.25, {}}}}));
-    const jetfile::ChangeResult r = applyWithIndexes(copy.path, inserts("Sales", rows));
+    const jetfile::ChangeResult r = applyToCopy(copy.path, inserts("Sales", rows));
     EXPECT_EQ(r.tables.at(0).autoNumber, 202000u);
 
     const auto stored = ourRows(copy.path, "Sales");
@@ -324,7 +296,7 @@ TEST(IndexChanges, SalesPrimaryKeyTakesInsertsAndDeletes)
     t.table = "Sales";
     for (std::size_t i = 0; i < stored.size(); i += 97)
         t.deletes.push_back(stored[i].where);
-    applyWithIndexes(copy.path, {{t}});
+    applyToCopy(copy.path, {{t}});
     EXPECT_EQ(indexProblems(copy.path), "");
     EXPECT_EQ(exported(copy.path, "Sales").size(), qsizetype(202000 - t.deletes.size()));
     const auto ids = walkedIds(copy.path, "Sales", "PrimaryKey");

@@ -31,15 +31,6 @@ SchemaChange change(SchemaOp op, const std::string& table)
     return c;
 }
 
-ColumnDesign col(std::string name, int type, int size = 0)
-{
-    ColumnDesign c;
-    c.name = std::move(name);
-    c.type = type;
-    c.size = size;
-    return c;
-}
-
 std::vector<std::string> columnNames(const QString& path, const std::string& table)
 {
     OpenFile f(path);

@@ -21,15 +21,6 @@ namespace {
 
 wire::Value v(wire::Kind k, std::int64_t i = 0, double d = 0, std::string b = {}) { return {k, i, d, std::move(b)}; }
 
-ColumnDesign col(std::string name, int type, int size = 0)
-{
-    ColumnDesign c;
-    c.name = std::move(name);
-    c.type = type;
-    c.size = size;
-    return c;
-}
-
 SchemaChange create(const std::string& table, std::vector<ColumnDesign> columns, std::vector<IndexDesign> indexes = {},
                     std::vector<ForeignKeyDesign> keys = {})
 {
