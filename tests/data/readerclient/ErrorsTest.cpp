@@ -328,21 +328,6 @@ TEST(DamagedFile, TruncatedCopyFailsCleanly)
 
 // --- A reader that misbehaves --------------------------------------------------
 
-class FakeReader : public ::testing::Test {
-protected:
-    void install(const QByteArray& script)
-    {
-        const QString exe = dir_.filePath("sorvane-mdbreader");
-        ASSERT_NO_FATAL_FAILURE(writeFile(exe, "#!/bin/sh\n" + script));
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        saved_ = qgetenv("SORVANE_READER_DIR");
-        qputenv("SORVANE_READER_DIR", QFile::encodeName(dir_.path()));
-    }
-    void TearDown() override { qputenv("SORVANE_READER_DIR", saved_); }
-    QTemporaryDir dir_;
-    QByteArray saved_;
-};
-
 struct FakeCase {
     const char* script;
     const char* expected;

@@ -4,7 +4,10 @@
 #include "support/Fixtures.h"
 #include "support/ReaderRows.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace sorvane::test {
@@ -30,6 +33,26 @@ inline const data::TableSchema* find(const data::Catalogue& cat, const QString& 
             return &o;
     return nullptr;
 }
+
+// A reader of the test's own in place of ours: a shell script, found through
+// SORVANE_READER_DIR until the test ends.
+class FakeReader : public ::testing::Test {
+protected:
+    void install(const QByteArray& script)
+    {
+        const QString exe = dir_.filePath("sorvane-mdbreader");
+        QFile f(exe);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        saved_ = qgetenv("SORVANE_READER_DIR");
+        qputenv("SORVANE_READER_DIR", QFile::encodeName(dir_.path()));
+    }
+    void TearDown() override { qputenv("SORVANE_READER_DIR", saved_); }
+    QTemporaryDir dir_;
+    QByteArray saved_;
+};
 
 inline std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
 

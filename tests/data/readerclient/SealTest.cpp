@@ -151,23 +151,7 @@ TEST(ReaderSeal, HungFileIsAnsweredWithinTheSilenceBound)
     EXPECT_TRUE(msg.contains(QString::fromUtf8("读取超时（5 秒内没有进展）"))) << msg.toStdString();
 }
 
-class FakeReaderScript : public ::testing::Test {
-protected:
-    void install(const QByteArray& script)
-    {
-        const QString exe = dir_.filePath("sorvane-mdbreader");
-        QFile f(exe);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n" + script);
-        f.close();
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        saved_ = qgetenv("SORVANE_READER_DIR");
-        qputenv("SORVANE_READER_DIR", QFile::encodeName(dir_.path()));
-    }
-    void TearDown() override { qputenv("SORVANE_READER_DIR", saved_); }
-    QTemporaryDir dir_;
-    QByteArray saved_;
-};
+class FakeReaderScript : public FakeReader {};
 
 // An empty catalogue: hello, then End counting no records.
 const char* const kHello = "printf 'H\\005\\000\\000\\000SVRD\\003' >&4\n";
