@@ -49,6 +49,15 @@ void fitTitle(QMessageBox& box)
                       grid->columnCount());
 }
 
+// A message with one OK button, under the program's title.
+void tell(QMessageBox::Icon icon, const QString& text, QWidget* parent)
+{
+    const KeepActiveWindow keep;
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    fitTitle(box);
+    box.exec();
+}
+
 } // namespace
 
 int boxWidthForTitle(int titleTextWidth) { return std::max(0, titleTextWidth) + TitleBarAllowance; }
@@ -84,29 +93,11 @@ QString qtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-void QtDialogs::information(const QString& text)
-{
-    const KeepActiveWindow keep;
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent_);
-    fitTitle(box);
-    box.exec();
-}
+void QtDialogs::information(const QString& text) { tell(QMessageBox::NoIcon, text, parent_); }
 
-void QtDialogs::error(const QString& text)
-{
-    const KeepActiveWindow keep;
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent_);
-    fitTitle(box);
-    box.exec();
-}
+void QtDialogs::error(const QString& text) { tell(QMessageBox::Critical, text, parent_); }
 
-void QtDialogs::warning(const QString& text)
-{
-    const KeepActiveWindow keep;
-    QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::Ok, parent_);
-    fitTitle(box);
-    box.exec();
-}
+void QtDialogs::warning(const QString& text) { tell(QMessageBox::Warning, text, parent_); }
 
 Answer QtDialogs::confirm(const QString& text)
 {
