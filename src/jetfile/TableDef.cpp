@@ -59,23 +59,30 @@ const Column* TableDef::find(const std::string& column) const
     return nullptr;
 }
 
-TableDef readTableDef(PageStore& store, std::uint32_t page, int codePage)
+std::vector<std::uint8_t> joinDefinitionPages(PageStore& store, std::uint32_t first, std::vector<std::uint32_t>& pages)
 {
-    const Format& f = store.format();
-    TableDef t;
-    t.page = page;
+    std::vector<std::uint8_t> joined;
     std::set<std::uint32_t> seen;
-    for (std::uint32_t p = page; p != 0;) {
+    for (std::uint32_t p = first; p != 0;) {
         if (!seen.insert(p).second || seen.size() > 4096)
             throw Damaged("table definition pages loop");
         const ConstBytes b = store.page(p);
         if (u8(b, 0) != kTableDefPage)
             throw Damaged("table definition page of another kind");
-        t.pages.push_back(p);
-        const std::size_t from = p == page ? 0 : 8;
-        t.definition.insert(t.definition.end(), b.begin() + std::ptrdiff_t(from), b.end());
+        pages.push_back(p);
+        const std::size_t from = p == first ? 0 : 8;
+        joined.insert(joined.end(), b.begin() + std::ptrdiff_t(from), b.end());
         p = u32(b, 4);
     }
+    return joined;
+}
+
+TableDef readTableDef(PageStore& store, std::uint32_t page, int codePage)
+{
+    const Format& f = store.format();
+    TableDef t;
+    t.page = page;
+    t.definition = joinDefinitionPages(store, page, t.pages);
     const ConstBytes d(t.definition);
     const Offsets o = offsetsFor(f);
     t.rowCount = u32(d, o.rowCount);

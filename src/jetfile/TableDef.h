@@ -62,6 +62,10 @@ struct TableDef {
 };
 
 TableDef readTableDef(PageStore& store, std::uint32_t page, int codePage);
+// The data of the definition pages chained from `first`, joined (each page
+// after the first without its 8-byte header); their numbers go to pages.
+// Throws Damaged for a chain that loops or a page of another kind.
+std::vector<std::uint8_t> joinDefinitionPages(PageStore& store, std::uint32_t first, std::vector<std::uint32_t>& pages);
 void writeRowCount(PageStore& store, const TableDef& t, std::uint32_t rows);
 void writeAutoNumber(PageStore& store, const TableDef& t, std::uint32_t last);
 

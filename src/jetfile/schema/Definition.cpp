@@ -1,6 +1,7 @@
 #include "jetfile/schema/Definition.h"
 
 #include "jetfile/Refused.h"
+#include "jetfile/TableDef.h"
 #include "jetfile/Text.h"
 #include "jetfile/index/Unicode.h"
 
@@ -238,18 +239,7 @@ Definition Definition::read(PageStore& store, std::uint32_t firstPage, int codeP
     Definition def;
     def.format = store.format();
     const bool jet3 = def.format.jetVersion == 3;
-    std::vector<std::uint8_t> joined;
-    std::set<std::uint32_t> seen;
-    for (std::uint32_t p = firstPage; p != 0;) {
-        if (!seen.insert(p).second || seen.size() > 4096)
-            throw Damaged("table definition pages loop");
-        const ConstBytes b = store.page(p);
-        if (u8(b, 0) != kTableDefPage)
-            throw Damaged("table definition page of another kind");
-        def.pages.push_back(p);
-        joined.insert(joined.end(), b.begin() + (p == firstPage ? 0 : 8), b.end());
-        p = u32(b, 4);
-    }
+    const std::vector<std::uint8_t> joined = joinDefinitionPages(store, firstPage, def.pages);
     const std::size_t length = u32(joined, 8);
     const HeaderOffsets h = headerOffsets(jet3);
     if (length < h.size || length > joined.size())
