@@ -217,7 +217,7 @@ namespace {
 
 // A Chinese character of the main block as UTF-8 at p (three bytes, which
 // the caller has); its code point, or 0.
-inline std::uint32_t hanAt(const unsigned char* p)
+[[gnu::always_inline]] inline std::uint32_t hanAt(const unsigned char* p)
 {
     // The bytes as whole words from the start: read byte by byte, the
     // compiler kept one on the stack and read it back wider, a stall on
@@ -233,8 +233,8 @@ inline std::uint32_t hanAt(const unsigned char* p)
 // characters have keys of their own that differ and the character before
 // them has a key: -1 or 1; 0 when that does not hold (the caller then
 // compares as usual). Most comparisons of a join or a GROUP BY end here.
-[[gnu::noinline]] int firstDifference(const Collation& c, bool han, const unsigned char* pa, int na,
-                                      const unsigned char* pb, int nb, int same)
+[[gnu::always_inline]] inline int firstDifference(const Collation& c, bool han, const unsigned char* pa, int na,
+                                                  const unsigned char* pb, int nb, int same)
 {
     if (same >= na || same >= nb)
         return 0;
@@ -278,14 +278,15 @@ int compareUtf8(const char* a, int na, const char* b, int nb, SortOrder order) n
     int same = sameBytes(pa, pb, na < nb ? na : nb);
     if (same == na && same == nb)
         return 0;
-    if (const int r = firstDifference(c, han, pa, na, pb, nb, same))
-        return r;
     // Equal leading characters weigh alike in both texts, so the comparison
-    // may start after them, at a character's start, provided the character
-    // before it has a key (it then joins nothing that follows it); the rest
-    // of both texts must have keys too, or the collation compares them whole.
+    // may start after them, at a character's start (Chinese characters often
+    // share their first bytes), provided the character before it has a key
+    // (it then joins nothing that follows it); the rest of both texts must
+    // have keys too, or the collation compares them whole.
     while (same > 0 && ((same < na && (pa[same] & 0xC0) == 0x80) || (same < nb && (pb[same] & 0xC0) == 0x80)))
         --same;
+    if (const int r = firstDifference(c, han, pa, na, pb, nb, same))
+        return r;
     bool simple = true;
     if (same > 0) {
         const unsigned char* before = pa + same - 1;
