@@ -25,27 +25,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The message of the DataError that reading the catalogue raises ("" if none).
-QString catalogueError(const QString& path, const QString& password = {}, data::ReaderLimits limits = {})
-{
-    try {
-        data::MdbReader(path, password, limits).readCatalogue();
-    } catch (const data::DataError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-QString rowsError(const QString& path, const QString& table, data::ReaderLimits limits = {})
-{
-    try {
-        CollectRows sink;
-        data::MdbReader(path, {}, limits).readRows(table, sink);
-    } catch (const data::DataError& e) {
-        return e.message();
-    }
-    return {};
-}
-
 int openFdCount()
 {
     int n = 0;
@@ -285,12 +264,7 @@ TEST(DamagedFile, UnreadableMemoIsDamageAndEarlierRowsStayDelivered)
     const QString path = dir.filePath("bad-memo.mdb");
     ASSERT_NO_FATAL_FAILURE(writeFile(path, bytes));
     CollectRows sink;
-    QString msg;
-    try {
-        data::MdbReader(path, {}).readRows("AllTypes", sink);
-    } catch (const data::DataError& e) {
-        msg = e.message();
-    }
+    const QString msg = rowsError(path, "AllTypes", {}, &sink);
     // The value's first page is past the end of the file: named as damage of
     // that column.
     EXPECT_TRUE(msg.contains(QString::fromUtf8("文件已损坏"))) << msg.toStdString();

@@ -81,12 +81,7 @@ TEST_P(DamagedChain, IsRefusedNamingTheColumn)
 
     const auto t0 = std::chrono::steady_clock::now();
     CollectRows sink;
-    QString msg;
-    try {
-        data::MdbReader(path, {}).readRows("AllTypes", sink);
-    } catch (const data::DataError& e) {
-        msg = e.message();
-    }
+    const QString msg = rowsError(path, "AllTypes", {}, &sink);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << GetParam().what;
     EXPECT_TRUE(msg.contains(QString::fromUtf8("表“AllTypes”字段“memo_col”"))) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QString::fromUtf8(GetParam().expected))) << msg.toStdString();

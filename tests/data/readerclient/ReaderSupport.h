@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the reader tests.
+#include "data/core/DataError.h"
 #include "data/readerclient/MdbReader.h"
 #include "support/Fixtures.h"
 #include "support/ReaderRows.h"
@@ -15,6 +16,30 @@ namespace sorvane::test {
 inline std::vector<wire::Row> readTable(const QString& file, const QString& table, const QString& password = {})
 {
     return readRows(fixture(file), table, password);
+}
+
+// The message a reader run ends with; empty when it reads. The rows read
+// before it go to rows when given.
+inline QString catalogueError(const QString& path, const QString& password = {}, data::ReaderLimits limits = {})
+{
+    try {
+        data::MdbReader(path, password, limits).readCatalogue();
+    } catch (const data::DataError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+inline QString rowsError(const QString& path, const QString& table, data::ReaderLimits limits = {},
+                         CollectRows* rows = nullptr)
+{
+    try {
+        CollectRows sink;
+        data::MdbReader(path, {}, limits).readRows(table, rows ? *rows : sink);
+    } catch (const data::DataError& e) {
+        return e.message();
+    }
+    return {};
 }
 
 inline QStringList names(const data::Catalogue& cat, data::ObjectKind kind)

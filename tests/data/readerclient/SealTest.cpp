@@ -125,12 +125,7 @@ TEST(ReaderSeal, ProcessorTimeIsBounded)
     // machine: the processor bound must come first.
     limits.inactivityMs = 120000;
     const auto t0 = Clock::now();
-    QString msg;
-    try {
-        data::MdbReader(fixture("damaged/hang_read_props_v1997_flip.mdb"), {}, limits).readCatalogue();
-    } catch (const data::DataError& e) {
-        msg = e.message();
-    }
+    const QString msg = catalogueError(fixture("damaged/hang_read_props_v1997_flip.mdb"), {}, limits);
     // One second of processor time can take much longer on a busy machine;
     // the bound only has to end the reader before the silence bound.
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(100));
@@ -141,12 +136,7 @@ TEST(ReaderSeal, HungFileIsAnsweredWithinTheSilenceBound)
 {
     // A hung file is answered within the silence bound of 5 s.
     const auto t0 = Clock::now();
-    QString msg;
-    try {
-        data::MdbReader(fixture("damaged/hang_read_props_v1997_flip.mdb"), {}).readCatalogue();
-    } catch (const data::DataError& e) {
-        msg = e.message();
-    }
+    const QString msg = catalogueError(fixture("damaged/hang_read_props_v1997_flip.mdb"));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(12)) << "the old bound was 15 s";
     EXPECT_TRUE(msg.contains(QString::fromUtf8("读取超时（5 秒内没有进展）"))) << msg.toStdString();
 }
