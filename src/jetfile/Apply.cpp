@@ -267,8 +267,16 @@ TableResult TableApplier::run(const TableChanges& ch)
     for (const RowUpdate& u : ch.updates)
         updated.push_back(resolve(u.where));
 
+    // The old rows' memos and OLE values go first, so that the values written
+    // next take their room. A refusal after this leaves the file as it was:
+    // the pages are only written when the whole change is done.
+    for (const Target& t : deleted)
+        lv_.release(t.longRows);
+    for (const Target& t : updated)
+        lv_.release(t.longRows);
+
     // New rows are encoded first: a value that does not fit refuses the whole
-    // change before any page is touched.
+    // change before any row is moved.
     std::vector<wire::Row> insertRows = ch.inserts;
     std::vector<std::vector<std::uint8_t>> insertBytes, updateBytes;
     for (wire::Row& r : insertRows) {
@@ -291,12 +299,10 @@ TableResult TableApplier::run(const TableChanges& ch)
             moved.flags = kFreedSlot;
             moved.bytes.clear();
         }
-        lv_.release(t.longRows);
     }
     // Updates in place first; a page that overflows moves its grown rows out.
     for (std::size_t k = 0; k < updated.size(); ++k) {
         slots(updated[k].data.page)[updated[k].data.row].bytes = updateBytes[k];
-        lv_.release(updated[k].longRows);
     }
     std::vector<Placement> pending;
     std::map<std::uint32_t, std::vector<std::size_t>> updatesByPage;

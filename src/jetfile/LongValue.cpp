@@ -3,6 +3,7 @@
 #include "jetfile/DataPage.h"
 #include "jetfile/Refused.h"
 
+#include <algorithm>
 #include <set>
 
 namespace sorvane::jetfile {
@@ -63,6 +64,52 @@ std::string readLongValue(PageStore& store, ConstBytes field, std::vector<RowPoi
     return out;
 }
 
+namespace {
+
+// A long-value page's slots with its deleted rows emptied and those at the
+// end of the table dropped: no row of any value points at them.
+std::vector<SlotContent> liveSlots(ConstBytes page, const Format& f)
+{
+    std::vector<SlotContent> slots = readSlots(page, f);
+    for (SlotContent& s : slots)
+        if (s.flags & kDeletedFlag) {
+            s.flags = kFreedSlot;
+            s.bytes.clear();
+        }
+    while (!slots.empty() && (slots.back().flags & kDeletedFlag))
+        slots.pop_back();
+    return slots;
+}
+
+std::size_t roomFor(const std::vector<SlotContent>& slots, const Format& f)
+{
+    const bool freedSlot
+        = std::any_of(slots.begin(), slots.end(), [](const SlotContent& s) { return s.flags & kDeletedFlag; });
+    if (!freedSlot && slots.size() >= std::size_t(kMaxRowsPerPage))
+        return 0;
+    const std::size_t used = spaceNeeded(slots) + (freedSlot ? 0 : 2);
+    return used < pageCapacity(f) ? pageCapacity(f) - used : 0;
+}
+
+} // namespace
+
+std::optional<RowPointer> LongValueWriter::putOn(std::uint32_t page, SlotContent& row)
+{
+    const Format& f = store_.format();
+    std::vector<SlotContent> slots = liveSlots(store_.page(page), f);
+    if (roomFor(slots, f) < row.bytes.size())
+        return std::nullopt;
+    auto at = std::find_if(slots.begin(), slots.end(), [](const SlotContent& s) { return s.flags & kDeletedFlag; });
+    if (at == slots.end())
+        at = slots.insert(slots.end(), SlotContent{});
+    *at = std::move(row);
+    const std::uint8_t number = std::uint8_t(at - slots.begin());
+    writeSlots(store_.writablePage(page), f, slots);
+    if (auto r = released_.find(page); r != released_.end())
+        r->second = roomFor(slots, f);
+    return RowPointer{page, number};
+}
+
 RowPointer LongValueWriter::put(const std::uint8_t* data, std::size_t n, std::uint32_t next, bool withNext)
 {
     const Format& f = store_.format();
@@ -72,19 +119,21 @@ RowPointer LongValueWriter::put(const std::uint8_t* data, std::size_t n, std::ui
         put32(c.bytes, 0, next);
     }
     c.bytes.insert(c.bytes.end(), data, data + n);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (current_ != 0) {
-            std::vector<SlotContent> slots = readSlots(store_.page(current_), f);
-            if (slots.size() < std::size_t(kMaxRowsPerPage)
-                && spaceNeeded(slots) + 2 + c.bytes.size() <= pageCapacity(f)) {
-                slots.push_back(std::move(c));
-                writeSlots(store_.writablePage(current_), f, slots);
-                return {current_, std::uint8_t(slots.size() - 1)};
+    if (current_ != 0)
+        if (const auto at = putOn(current_, c))
+            return *at;
+    // A value written again (an UPDATE rewrites every memo of its rows)
+    // takes the room its old rows left: the file does not grow each time.
+    for (const auto& [page, room] : released_)
+        if (room >= c.bytes.size())
+            if (const auto at = putOn(page, c)) {
+                current_ = page;
+                return *at;
             }
-        }
-        current_ = store_.allocatePage();
-        initDataPage(store_.writablePage(current_), f, 0, true);
-    }
+    current_ = store_.allocatePage();
+    initDataPage(store_.writablePage(current_), f, 0, true);
+    if (const auto at = putOn(current_, c))
+        return *at;
     throw Damaged("long value row does not fit an empty page");
 }
 
@@ -116,7 +165,7 @@ std::vector<std::uint8_t> LongValueWriter::write(const std::string& data)
         const std::size_t at = k * chunk;
         const std::size_t n = std::min(chunk, data.size() - at);
         if (n == chunk)
-            current_ = 0; // a full link takes a fresh page
+            current_ = 0; // a full link takes a page of its own
         next = put(bytes + at, n, next, true).field();
     }
     put32(field, 0, std::uint32_t(data.size()));
@@ -139,6 +188,7 @@ void LongValueWriter::release(const std::vector<RowPointer>& rows)
             slots[p.row].bytes.clear();
         }
         writeSlots(store_.writablePage(pg), f, slots);
+        released_[pg] = roomFor(liveSlots(store_.page(pg), f), f);
     }
 }
 

@@ -561,6 +561,30 @@ TEST(ChangeThroughQueryTool, PrintsRowsAffected)
 }
 
 // The big table: one row changed by each statement, on one copy.
+// An UPDATE writes every memo and OLE value of its rows again: the old
+// values' room takes them, so changing a title leaves the photos as they
+// were and the file its size, however often it is done.
+TEST(ChangeOfRowsWithLongValues, RewritesThemInTheirOwnRoom)
+{
+    WritableCopy copy(QStringLiteral("real/nwind.mdb"));
+    Connection connection;
+    connection.open(copy.path);
+    const QString values = QStringLiteral("SELECT EmployeeID, Len(Notes), Notes, Photo FROM Employees ORDER BY EmployeeID");
+    const std::string before = rowsOf(connection, values);
+    for (const char* sql : {"UPDATE Employees SET Title = 'Sales'", "UPDATE Employees SET Title = 'Boss'",
+                            "UPDATE Employees SET Notes = Notes & '!' WHERE EmployeeID < 3",
+                            "UPDATE Employees SET Notes = Left(Notes, Len(Notes) - 1) WHERE EmployeeID < 3"}) {
+        SCOPED_TRACE(sql);
+        const auto [affected, message] = outcomeOf(connection, QString::fromUtf8(sql));
+        EXPECT_GT(affected, 0) << message.toStdString();
+        EXPECT_EQ(QFileInfo(copy.path).size(), QFileInfo(fixture("real/nwind.mdb")).size());
+    }
+    Connection fresh;
+    fresh.open(copy.path);
+    EXPECT_EQ(rowsOf(fresh, values), before);
+    checkTable(copy.path, "Employees");
+}
+
 TEST(ChangeOnSales, OneRowOfEachStatement)
 {
     WritableCopy copy(QStringLiteral("sales-200k.mdb"));
