@@ -16,14 +16,6 @@ using wire::Value;
 namespace {
 
 template <class T>
-T load(const std::uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
 void store(std::vector<std::uint8_t>& out, T v)
 {
     std::uint8_t b[sizeof v];
@@ -210,47 +202,12 @@ Value RowCodec::decodeValue(const Column& c, ConstBytes b, std::vector<RowPointe
 {
     Value v;
     const std::uint8_t* p = b.data();
-    // A Boolean's value is its bit in the null mask, not bytes of its own.
-    const std::size_t need = c.type == coltype::Bool ? 0 : std::size_t(coltype::fixedLength(c.type));
+    const std::size_t need = wire::fixedValueLength(c.type);
     if (need && b.size() < need)
         throw Damaged("fixed value shorter than its type");
+    if (wire::decodeFixedValue(c.type, p, c.scale, v))
+        return v;
     switch (c.type) {
-    case coltype::Byte:
-        v.kind = Kind::Int;
-        v.i = p[0];
-        break;
-    case coltype::Int:
-        v.kind = Kind::Int;
-        v.i = load<std::int16_t>(p);
-        break;
-    case coltype::Long:
-        v.kind = Kind::Int;
-        v.i = load<std::int32_t>(p);
-        break;
-    case coltype::Currency:
-        v.kind = Kind::Currency;
-        v.i = load<std::int64_t>(p);
-        break;
-    case coltype::Single:
-        v.kind = Kind::Single;
-        v.d = double(load<float>(p));
-        break;
-    case coltype::Double:
-        v.kind = Kind::Double;
-        v.d = load<double>(p);
-        break;
-    case coltype::DateTime:
-        v.kind = Kind::DateTime;
-        v.d = load<double>(p);
-        break;
-    case coltype::Guid:
-        v.kind = Kind::Guid;
-        v.bytes = wire::guidText(p);
-        break;
-    case coltype::Numeric:
-        v.kind = Kind::Decimal;
-        v.bytes = wire::numericText(p, c.scale);
-        break;
     case coltype::Text:
         v.kind = Kind::Text;
         v.bytes = jet3_ ? codePage_->decode(std::string_view(reinterpret_cast<const char*>(p), b.size()))

@@ -1,28 +1,14 @@
 #include "jetfile/TableDef.h"
 
 #include "jetfile/Text.h"
+#include "wire/StoredValue.h"
 
 #include <algorithm>
 #include <set>
 
 namespace sorvane::jetfile {
 
-int coltype::fixedLength(int type)
-{
-    switch (type) {
-    case Bool:
-    case Byte: return 1;
-    case Int: return 2;
-    case Long:
-    case Single: return 4;
-    case Currency:
-    case Double:
-    case DateTime: return 8;
-    case Guid: return 16;
-    case Numeric: return 17;
-    default: return 0;
-    }
-}
+int coltype::fixedLength(int type) { return type == Bool ? 1 : int(wire::fixedValueLength(type)); }
 
 namespace {
 

@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::uint32_t kOffsetMask = 0x1fff;
 
-template <class T>
-T load(const unsigned char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 } // namespace
 
 FieldDecoder::FieldDecoder(MdbHandle* mdb, int codePage)
@@ -77,63 +69,14 @@ void FieldDecoder::decode(const MdbColumn& col, const MdbField& f, wire::Value& 
         return;
     const unsigned char* p = mdb_->pg_buf + f.start;
     const std::size_t n = std::size_t(f.siz);
-    auto fixed = [&](std::size_t need) { return n >= need; };
+    // libmdb's type codes are the file's. A fixed-size value cut short stays NULL.
+    if (const std::size_t need = wire::fixedValueLength(col.col_type)) {
+        // libmdb swaps precision and scale: its col_prec holds a Numeric's scale.
+        if (n >= need)
+            wire::decodeFixedValue(col.col_type, p, col.col_prec, v);
+        return;
+    }
     switch (col.col_type) {
-    case MDB_BYTE:
-        if (fixed(1)) {
-            v.kind = Kind::Int;
-            v.i = p[0];
-        }
-        break;
-    case MDB_INT:
-        if (fixed(2)) {
-            v.kind = Kind::Int;
-            v.i = load<std::int16_t>(p);
-        }
-        break;
-    case MDB_LONGINT:
-        if (fixed(4)) {
-            v.kind = Kind::Int;
-            v.i = load<std::int32_t>(p);
-        }
-        break;
-    case MDB_MONEY:
-        if (fixed(8)) {
-            v.kind = Kind::Currency;
-            v.i = load<std::int64_t>(p);
-        }
-        break;
-    case MDB_FLOAT:
-        if (fixed(4)) {
-            v.kind = Kind::Single;
-            v.d = double(load<float>(p));
-        }
-        break;
-    case MDB_DOUBLE:
-        if (fixed(8)) {
-            v.kind = Kind::Double;
-            v.d = load<double>(p);
-        }
-        break;
-    case MDB_DATETIME:
-        if (fixed(8)) {
-            v.kind = Kind::DateTime;
-            v.d = load<double>(p);
-        }
-        break;
-    case MDB_REPID:
-        if (fixed(16)) {
-            v.kind = Kind::Guid;
-            v.bytes = wire::guidText(p);
-        }
-        break;
-    case MDB_NUMERIC:
-        // libmdb swaps the two: its col_prec holds the scale.
-        if (fixed(17)) {
-            v.kind = Kind::Decimal;
-            v.bytes = wire::numericText(p, col.col_prec);
-        }
-        break;
     case MDB_TEXT:
         v.kind = Kind::Text;
         text(p, n, v.bytes);

@@ -1,10 +1,33 @@
 #include "wire/StoredValue.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace sorvane::wire {
 
 namespace {
+
+// Jet's codes of the fixed-size types (the file's own, which libmdb keeps).
+enum FixedType : int {
+    Byte = 2,
+    Int = 3,
+    Long = 4,
+    Currency = 5,
+    Single = 6,
+    Double = 7,
+    DateTime = 8,
+    Guid = 15,
+    Numeric = 16,
+};
+
+// Stored little endian, which is this machine's order too.
+template <class T>
+T load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 std::uint32_t le32(const unsigned char* p)
 {
@@ -12,6 +35,65 @@ std::uint32_t le32(const unsigned char* p)
 }
 
 } // namespace
+
+std::size_t fixedValueLength(int type)
+{
+    switch (type) {
+    case Byte: return 1;
+    case Int: return 2;
+    case Long:
+    case Single: return 4;
+    case Currency:
+    case Double:
+    case DateTime: return 8;
+    case Guid: return 16;
+    case Numeric: return 17;
+    default: return 0;
+    }
+}
+
+bool decodeFixedValue(int type, const unsigned char* p, int scale, Value& v)
+{
+    switch (type) {
+    case Byte:
+        v.kind = Kind::Int;
+        v.i = p[0];
+        return true;
+    case Int:
+        v.kind = Kind::Int;
+        v.i = load<std::int16_t>(p);
+        return true;
+    case Long:
+        v.kind = Kind::Int;
+        v.i = load<std::int32_t>(p);
+        return true;
+    case Currency:
+        v.kind = Kind::Currency;
+        v.i = load<std::int64_t>(p);
+        return true;
+    case Single:
+        v.kind = Kind::Single;
+        v.d = double(load<float>(p));
+        return true;
+    case Double:
+        v.kind = Kind::Double;
+        v.d = load<double>(p);
+        return true;
+    case DateTime:
+        v.kind = Kind::DateTime;
+        v.d = load<double>(p);
+        return true;
+    case Guid:
+        v.kind = Kind::Guid;
+        v.bytes = guidText(p);
+        return true;
+    case Numeric:
+        v.kind = Kind::Decimal;
+        v.bytes = numericText(p, scale);
+        return true;
+    default: return false;
+    }
+}
 
 std::string guidText(const unsigned char* p)
 {
