@@ -59,7 +59,11 @@ QString MdbWriter::writerExecutable() { return process::helperExecutable(QString
 
 jetfile::ChangeResult MdbWriter::commit(const WriteLock& lock, const jetfile::ChangeSet& changes)
 {
-    const QString path = QFileInfo(lock.path()).absoluteFilePath();
+    // Through a symbolic link the file it names is replaced, the link stays:
+    // a new file in the link's place would leave the database as it was.
+    const QFileInfo given(lock.path());
+    const QString path = given.isSymLink() && !given.canonicalFilePath().isEmpty() ? given.canonicalFilePath()
+                                                                                   : given.absoluteFilePath();
     lock.checkSameFile();
     const QByteArray exe = QFile::encodeName(writerExecutable());
     if (::access(exe.constData(), X_OK) != 0)

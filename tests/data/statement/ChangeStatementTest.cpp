@@ -457,6 +457,27 @@ INSTANTIATE_TEST_SUITE_P(Files, Relations,
                          ::testing::Values("real/relations-v1997.mdb", "real/relations-v2000.mdb",
                                            "real/relations-v2003.mdb"));
 
+// A database opened through a symbolic link is changed where it lives; the
+// link stays a link.
+TEST(ChangeThroughALink, ChangesTheFileItNames)
+{
+    WritableCopy copy(QStringLiteral("real/relations-v2000.mdb"));
+    const QString link = copy.dir.filePath("link.mdb");
+    ASSERT_TRUE(QFile::link(copy.path, link));
+    {
+        Connection connection;
+        connection.open(link);
+        const auto [affected, message] = outcomeOf(connection, QStringLiteral("UPDATE Table2 SET data = 'linked' WHERE id = 0"));
+        EXPECT_EQ(affected, 1) << message.toStdString();
+        EXPECT_EQ(rowsOf(connection, QStringLiteral("SELECT data FROM Table2 WHERE id = 0")), "linked");
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    Connection target;
+    target.open(copy.path);
+    EXPECT_EQ(rowsOf(target, QStringLiteral("SELECT data FROM Table2 WHERE id = 0")), "linked");
+    checkTable(copy.path, "Table2");
+}
+
 // A file nobody may write, and one Access has open, are not touched.
 // The file holds the exact value: mdb-export, which shares no code with us,
 // prints it.
