@@ -4,6 +4,7 @@
 #include "data/core/DataError.h"
 #include "data/resultset/ResultTable.h"
 #include "data/statement/Query.h"
+#include "support/ErrorText.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 using namespace sorvane::data;
 using sorvane::test::fixture;
+using sorvane::test::messageOf;
 
 namespace {
 
@@ -35,16 +37,6 @@ QStringList editColumn(const DataSet& ds, const QString& field)
     for (int r = 0; r < ds.recordCount(); ++r)
         out << (ds.isNull(r, c) ? QStringLiteral("<NULL>") : ds.editText(r, c));
     return out;
-}
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DataError& e) {
-        return e.message().toStdString();
-    }
-    return "<no error>";
 }
 
 class SchemaEdge : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "data/statement/Connection.h"
 #include "data/statement/Query.h"
 #include "data/tables/TableLoad.h"
+#include "support/ErrorText.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 
 using namespace sorvane::data;
 using sorvane::test::fixture;
+using sorvane::test::messageOf;
 
 namespace {
 
@@ -51,16 +53,6 @@ qsizetype definitionPage(const QString& file, const QString& table)
             return qsizetype(t.objectId & 0x00ffffff) * (cat.jetVersion == 3 ? 2048 : 4096);
     ADD_FAILURE() << "no table " << table.toStdString();
     return 0;
-}
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DataError& e) {
-        return e.message().toStdString();
-    }
-    return "<no error>";
 }
 
 int rowsOf(Connection& c, const QString& sql) { return c.execute(sql)->rowCount(); }

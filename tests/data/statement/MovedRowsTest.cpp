@@ -9,6 +9,7 @@
 #include "jetfile/Apply.h"
 #include "jetfile/Catalog.h"
 #include "jetfile/FilePageStore.h"
+#include "jetfile/JetTestSupport.h"
 #include "jetfile/RowCodec.h"
 #include "jetfile/Rows.h"
 #include "support/Fixtures.h"
@@ -24,14 +25,6 @@ using sorvane::test::fixture;
 
 namespace {
 
-struct Fd {
-    int fd;
-    Fd(const QString& path, bool write)
-        : fd(::open(QFile::encodeName(path).constData(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC))
-    {}
-    ~Fd() { ::close(fd); }
-};
-
 struct Walked {
     jetfile::RowPointer slot;
     jetfile::RowPointer data;
@@ -41,7 +34,7 @@ struct Walked {
 // The table's rows as the writer library walks them: stored order, by slot.
 std::vector<Walked> walk(const QString& path, const std::string& table)
 {
-    Fd f(path, false);
+    test::OpenFile f(path);
     jetfile::FilePageStore store(f.fd, false);
     const int cp = store.header().codePage;
     jetfile::TableDef def = jetfile::readTableDef(store, jetfile::catalogTables(store, cp).at(table), cp);
@@ -55,15 +48,10 @@ std::vector<Walked> walk(const QString& path, const std::string& table)
 
 void apply(const QString& path, const jetfile::TableChanges& ch)
 {
-    Fd f(path, true);
-    jetfile::FilePageStore store(f.fd, true);
     jetfile::RefusingIndexUpkeep indexes; // Data has no index
     jetfile::ChangeSet cs;
     cs.tables.push_back(ch);
-    const jetfile::ChangeResult r = jetfile::applyChanges(store, store.header().codePage, cs, indexes);
-    store.flush();
-    jetfile::FilePageStore again(f.fd, false);
-    jetfile::verifyChanges(again, again.header().codePage, r, indexes);
+    test::applyToCopy(path, cs, &indexes);
 }
 
 wire::Value integer(std::int64_t i) { return {wire::Kind::Int, i, 0, {}}; }
