@@ -694,7 +694,7 @@ StatementOutcome Connection::run(const QString& jetSql)
     // lets those go. Counting a whole table's rows is answered from them
     // too, so that the count does not wait for the copy.
     const TableSchema* whole = d->wholeTableOf(tr);
-    const TableSchema* counted = whole ? nullptr : d->countedTableOf(tr);
+    const TableSchema* counted = d->countedTableOf(tr); // never also whole
     const TableSchema* imaged = whole ? whole : counted;
     if (!imaged || (d->image && d->image->table != imaged->name))
         d->image.reset();
