@@ -767,6 +767,8 @@ private:
             return QString::fromStdString(
                 currencyText(s.i, currencyDecimals(c, display), display ? Rounding::HalfAway : Rounding::HalfEven));
         case Tag::Decimal:
+            if (c.style == ValueStyle::ComputedDecimal)
+                return QString::fromStdString(decimalText(normalized(decimalAt(c, s))));
             return QString::fromStdString(fixedDecimalText(decimalAt(c, s), decimalsFor(c, display),
                                                            display ? Rounding::HalfAway : Rounding::HalfEven));
         case Tag::Text: return QString::fromUtf8(c.pool.data() + s.s.offset, s.s.length);

@@ -69,7 +69,10 @@ std::unique_ptr<ResultTable> sharedRows(std::shared_ptr<const ResultTable> rows)
 
 // How the numbers of a column are written; derived from the field type unless
 // set. Single and Double are both ftFloat, Currency and Numeric both ftBCD.
-enum class ValueStyle { Auto, Single, Double, Currency, Decimal };
+// Decimal: a Numeric column, its values with the column's scale;
+// ComputedDecimal: a Decimal that a statement computes, each value with the
+// digits it has ("0.5", "2", "0.3333333333333333333333333333").
+enum class ValueStyle { Auto, Single, Double, Currency, Decimal, ComputedDecimal };
 
 // Builds a ResultTable row by row. Query uses it on SQLite's rows; tests use
 // it to make small results without a database. Values: an invalid QVariant is

@@ -86,14 +86,16 @@ std::unique_ptr<ResultTable> runToResult(sqlite3* db, sqlite3_stmt* st, const Ta
     ResultBuilder builder(std::move(fields));
     builder.setTextOrder(textOrder); // a title click sorts as ORDER BY does
     std::vector<bool> dateColumn(n), computed(n);
-    std::vector<int> decimals(n, 0); // of a computed Decimal column: the most its values have
+    // Of a computed Decimal column: the most decimals its values have, the
+    // scale of a table made from it.
+    std::vector<int> decimals(n, 0);
     for (int i = 0; i < n; ++i) {
         computed[i] = origins[i] == nullptr && exact[i] == NumberType::Plain;
         if (origins[i]) {
             builder.setStyle(i, valueStyleFor(*origins[i]));
             dateColumn[i] = origins[i]->jetType == static_cast<int>(JetType::DateTime);
         } else if (exact[i] == NumberType::Decimal) {
-            builder.setStyle(i, ValueStyle::Decimal);
+            builder.setStyle(i, ValueStyle::ComputedDecimal);
         }
     }
     std::vector<Seen> seen(n);

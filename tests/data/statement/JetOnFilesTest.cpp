@@ -779,6 +779,9 @@ TEST_F(JetOnTypes, ExactNumbersToTheirLastDigit)
         {"SELECT Round(currency_col, 2), Fix(decimal_col), Int(-decimal_col) FROM AllTypes WHERE id = 2",
          "922337203685477.5800|99999999999999|-100000000000000"},
         {"SELECT CDec(currency_col) + decimal_col FROM AllTypes WHERE id = 2", "1022337203685477.5806"},
+        // a computed Decimal shows each value with the digits it has
+        {"SELECT decimal_col / 7, decimal_col * 2 FROM AllTypes WHERE id IN (2, 3, 4) ORDER BY id",
+         "14285714285714.2857|199999999999999.9998;1763.6684142857142857142857143|24691.3578;0|0"},
     };
     expectRows(std::begin(cases), std::end(cases));
 }
