@@ -54,7 +54,9 @@ std::vector<pid_t> childrenOf(pid_t pid)
 // Runs in a process of its own (so that being a subreaper touches no other
 // test): starts a program process that reads a file on which libmdb hangs,
 // kills that program as a user would, and reports how its reader ended.
-// Exit 0: the reader was killed by its parent-death signal within 3 s.
+// Exit 0: the reader ended within 3 s, killed by its parent-death signal, or,
+// when the program died before the reader could arm that signal, stopped by
+// its own check of its parent (exit status 5).
 int readerOutlivesNoParent()
 {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -68,7 +70,7 @@ int readerOutlivesNoParent()
         ::_exit(0);
     }
     std::vector<pid_t> readers;
-    for (int i = 0; i < 200 && readers.empty(); ++i) {
+    for (int i = 0; i < 1000 && readers.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         readers = childrenOf(program);
     }
@@ -81,7 +83,10 @@ int readerOutlivesNoParent()
     while (Clock::now() < until) {
         int status = 0;
         if (::waitpid(readers[0], &status, WNOHANG) == readers[0])
-            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 11;
+            return (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    || (WIFEXITED(status) && WEXITSTATUS(status) == 5)
+                ? 0
+                : 11;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(readers[0], SIGKILL);
