@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace sorvane::data::jetsql {
 
@@ -265,11 +266,14 @@ void plainArith(sqlite3_context* ctx, char op, const Operand& a, const Operand& 
 
 void arith(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
-    const QString codes = text(a[0]);
-    if (codes.size() != (argc == 2 ? 2 : 3) || argc < 2)
+    // The codes are ASCII, read as they are: a text object per row cost
+    // as much as the arithmetic.
+    const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(a[0]));
+    const std::string_view codes(raw ? raw : "", raw ? std::size_t(sqlite3_value_bytes(a[0])) : 0);
+    if (codes.size() != (argc == 2 ? 2u : 3u) || argc < 2)
         return resultError(ctx, QStringLiteral("算术运算的内部写法无效"));
-    const char op = char(codes[0].unicode());
-    const Type ta = typeOf(char(codes[1].unicode()));
+    const char op = codes[0];
+    const Type ta = typeOf(codes[1]);
     for (int i = 1; i < argc; ++i)
         if (isNull(a[i]))
             return sqlite3_result_null(ctx);
@@ -284,7 +288,7 @@ void arith(sqlite3_context* ctx, int argc, sqlite3_value** a)
         return resultDecimal(ctx, d);
     }
     Operand y;
-    if (argc != 3 || !readOperand(ctx, a[2], typeOf(char(codes[2].unicode())), opName(op), y))
+    if (argc != 3 || !readOperand(ctx, a[2], typeOf(codes[2]), opName(op), y))
         return;
     const bool decimal = x.type == Type::Decimal || y.type == Type::Decimal;
     const bool currency = x.type == Type::Currency || y.type == Type::Currency;
