@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace sorvane::data::jetsql {
@@ -225,13 +226,46 @@ QString customDate(const CivilDateTime& t, const QString& f)
     return out;
 }
 
+// The exponent of a scientific format ("0.00E+00"): E or e, whether a plus
+// sign is shown, and its digit placeholders.
+struct Exponent {
+    QChar letter;
+    bool plus = false;
+    int zeros = 0;
+    QString before; // literals between the number and the letter
+};
+
+// |value| as mantissa × 10^exponent for `intPlaces` integer placeholders:
+// one digit before the point, or an exponent that is a multiple of the
+// placeholders when there are several ("##0.0E+0" shows 12.3E+3).
+int scientificExponent(double magnitude, int intPlaces)
+{
+    if (magnitude == 0 || !std::isfinite(magnitude))
+        return 0;
+    const int e = int(std::floor(std::log10(magnitude)));
+    if (intPlaces <= 1)
+        return e;
+    return int(std::floor(double(e) / intPlaces)) * intPlaces;
+}
+
+QString exponentText(const Exponent& x, int e)
+{
+    QString digits = QString::number(e < 0 ? -e : e);
+    while (digits.size() < x.zeros)
+        digits.prepend(u'0');
+    const QString sign = e < 0 ? QStringLiteral("-") : x.plus ? QStringLiteral("+") : QString();
+    return x.before + x.letter + sign + digits;
+}
+
 // One section of a custom number format: 0 (digit), # (digit if any),
-// . (decimal point), , (thousands), % (times 100), literals around.
+// . (decimal point), , (thousands), % (times 100), E+ E- e+ e- (exponent),
+// literals around.
 QString customNumber(Shown v, const QString& f, bool withSign)
 {
     QString prefix, suffix;
-    int intZeros = 0, decZeros = 0, decMax = 0;
+    int intZeros = 0, intHashes = 0, decZeros = 0, decMax = 0;
     bool dot = false, group = false, percent = false, seenDigit = false;
+    std::optional<Exponent> exponent;
     // Commas right of the last integer digit scale by a thousand each
     // ("##0,," shows millions); a comma between digits groups them.
     int commas = 0, scaling = 0;
@@ -248,6 +282,27 @@ QString customNumber(Shown v, const QString& f, bool withSign)
         if (c == u'\\' && i + 1 < f.size()) {
             literal(QString(f[i + 1]));
             i += 2;
+            continue;
+        }
+        if ((c == u'E' || c == u'e') && seenDigit && !exponent && i + 1 < f.size()
+            && (f[i + 1] == u'+' || f[i + 1] == u'-')) {
+            Exponent x;
+            x.letter = c;
+            x.plus = f[i + 1] == u'+';
+            x.before = suffix;
+            suffix.clear();
+            i += 2;
+            for (; i < f.size() && (f[i] == u'0' || f[i] == u'#'); ++i)
+                x.zeros += f[i] == u'0' ? 1 : 0;
+            exponent = x;
+            continue;
+        }
+        if (exponent) {
+            // after the exponent everything stands as it is
+            if (c == u'%')
+                percent = true;
+            literal(QString(c));
+            ++i;
             continue;
         }
         if (c != u',' && !dot && commas > 0 && c != u'0' && c != u'#') {
@@ -271,6 +326,8 @@ QString customNumber(Shown v, const QString& f, bool withSign)
                     decZeros = decMax;
             } else if (c == u'0') {
                 ++intZeros;
+            } else {
+                ++intHashes;
             }
         } else if (c == u'.' && !dot) {
             dot = true;
@@ -294,7 +351,25 @@ QString customNumber(Shown v, const QString& f, bool withSign)
     if (!seenDigit)
         return prefix + suffix;
     QString whole, fraction;
-    v.split(decMax, whole, fraction);
+    int e = 0;
+    if (exponent) {
+        // The mantissa of a double is enough here: what shows is a few digits.
+        const int intPlaces = std::max(intZeros + intHashes, 1);
+        const double m = std::fabs(v.toDouble());
+        e = scientificExponent(m, intPlaces);
+        const bool negative = v.negative();
+        const auto mantissa = [&](int exp) { return Shown((negative ? -m : m) / std::pow(10.0, exp)); };
+        v = mantissa(e);
+        v.split(decMax, whole, fraction);
+        // 9.999 shown with two decimals is 10.00: one step up the exponent
+        if (m != 0 && whole.size() > intPlaces) {
+            e += intPlaces > 1 ? intPlaces : 1;
+            v = mantissa(e);
+            v.split(decMax, whole, fraction);
+        }
+    } else {
+        v.split(decMax, whole, fraction);
+    }
     while (fraction.size() > decZeros && fraction.endsWith(u'0'))
         fraction.chop(1);
     if (whole == u"0" && intZeros == 0)
@@ -307,6 +382,8 @@ QString customNumber(Shown v, const QString& f, bool withSign)
     if (number.endsWith(u'.') && decMax > 0)
         number.chop(1);
     const bool negative = withSign && v.negative() && (whole.count(u'0') != whole.size() || !fraction.isEmpty());
+    if (exponent)
+        number += exponentText(*exponent, e);
     return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
 }
 

@@ -309,6 +309,19 @@ const Case kFormat[] = {
     {"Format(1234567, '0,.0')", "1234.6"},
     {"Format(1234567, '#,##0')", "1,234,567"},
     {"Format(2500, '0,\"K\"')", "3K"},
+    // scientific: E+ shows the exponent's sign always, E- only when negative;
+    // several integer placeholders keep the exponent a multiple of them
+    {"Format(2.71828, '0.00E+00')", "2.72E+00"},
+    {"Format(12345.678, '0.00E+00')", "1.23E+04"},
+    {"Format(-0.000123, '0.00E+00')", "-1.23E-04"},
+    {"Format(0, '0.00E+00')", "0.00E+00"},
+    {"Format(9.999, '0.00E+00')", "1.00E+01"},
+    {"Format(12345.678, '0.00e-00')", "1.23e04"},
+    {"Format(12345.678, '##0.0E+0')", "12.3E+3"},
+    {"Format(-0.000123, '##0.0E+0')", "-123.0E-6"},
+    {"Format(12345.678, '0E+00')", "1E+04"},
+    {"Format(-0.000123, '0.00E+00;(0.00E+00)')", "(1.23E-04)"},
+    {"Format(CCur(92233720368547.5807), '0.00E+00')", "9.22E+13"},
     // text placeholders: @ a character or a blank, & a character or nothing,
     // filled from the right, or from the left after !; < and > change case
     {"Format('abc', '@@@@@')", "  abc"},
