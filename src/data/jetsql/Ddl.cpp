@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/jetsql/Lexer.h"
+#include "data/jetsql/SyntaxError.h"
 
 #include <utility>
 
@@ -115,7 +116,7 @@ private:
         if (!acceptSymbol(s))
             throw syntaxError(QString::fromLatin1(s));
     }
-    DataError syntaxError(const QString& expected = {}) const;
+    SyntaxError syntaxError(const QString& expected = {}) const;
     void end();
 
     QString name(const QString& what);
@@ -135,20 +136,10 @@ private:
     std::size_t p_ = 0;
 };
 
-DataError DdlParser::syntaxError(const QString& expected) const
+SyntaxError DdlParser::syntaxError(const QString& expected) const
 {
     const Token& t = peek();
-    if (t.kind == TokenKind::End) {
-        const QString tail = src_.trimmed().right(30);
-        return DataError(expected.isEmpty() ? QStringLiteral("SQL 语句不完整：“%1”之后缺少内容。").arg(tail)
-                                            : QStringLiteral("SQL 语句不完整：“%1”之后缺少“%2”。").arg(tail, expected));
-    }
-    QString near = src_.mid(t.pos, 30);
-    if (src_.size() - t.pos > 30)
-        near += u'…';
-    return DataError(expected.isEmpty()
-                         ? QStringLiteral("SQL 语句的语法错误，位于“%1”。").arg(near)
-                         : QStringLiteral("SQL 语句的语法错误，位于“%1”（应为“%2”）。").arg(near, expected));
+    return syntaxErrorAt(src_, t.kind == TokenKind::End ? src_.size() : t.pos, expected);
 }
 
 void DdlParser::end()

@@ -33,6 +33,7 @@
 #include "data/jetsql/FunctionMap.h"
 #include "data/jetsql/JetSql.h"
 #include "data/jetsql/Lexer.h"
+#include "data/jetsql/SyntaxError.h"
 #include "data/jetsql/Values.h"
 #include "data/sqlite/Sqlite.h"
 
@@ -598,7 +599,7 @@ private:
             throw syntaxError(QString::fromLatin1(s));
     }
     [[noreturn]] void fail(const QString& message) { throw DataError(message); }
-    DataError syntaxError(const QString& expected = {}) const;
+    SyntaxError syntaxError(const QString& expected = {}) const;
     QString textOf(const Token& from, const Token& to) const { return src_.mid(from.pos, to.end - from.pos); }
 
     QueryOut query(Context ctx);
@@ -696,20 +697,10 @@ private:
     int& depth_;
 };
 
-DataError Parser::syntaxError(const QString& expected) const
+SyntaxError Parser::syntaxError(const QString& expected) const
 {
     const Token& t = peek();
-    if (t.kind == TokenKind::End) {
-        const QString tail = src_.trimmed().right(30);
-        return DataError(expected.isEmpty() ? QStringLiteral("SQL 语句不完整：“%1”之后缺少内容。").arg(tail)
-                                            : QStringLiteral("SQL 语句不完整：“%1”之后缺少“%2”。").arg(tail, expected));
-    }
-    QString near = src_.mid(t.pos, 30);
-    if (src_.size() - t.pos > 30)
-        near += u'…';
-    return DataError(expected.isEmpty()
-                         ? QStringLiteral("SQL 语句的语法错误，位于“%1”。").arg(near)
-                         : QStringLiteral("SQL 语句的语法错误，位于“%1”（应为“%2”）。").arg(near, expected));
+    return syntaxErrorAt(src_, t.kind == TokenKind::End ? src_.size() : t.pos, expected);
 }
 
 Translation Parser::statement()
@@ -2187,8 +2178,7 @@ Expr Parser::functionCall(const Token& name)
     return call(f, name, close, args, countStar);
 }
 
-Expr Parser::call(const FunctionSpec* f, const Token& name, const Token& close, std::vector<Expr>& args,
-                  bool countStar)
+Expr Parser::call(const FunctionSpec* f, const Token& name, const Token& close, std::vector<Expr>& args, bool countStar)
 {
     const int n = countStar ? 1 : static_cast<int>(args.size());
     const bool countOk = n >= f->minArgs && (f->maxArgs < 0 || n <= f->maxArgs)

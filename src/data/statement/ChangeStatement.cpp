@@ -2,6 +2,7 @@
 
 #include "data/core/DataError.h"
 #include "data/jetsql/DataChange.h"
+#include "data/jetsql/SyntaxError.h"
 #include "data/sqlite/Sqlite.h"
 #include "data/statement/ColumnValues.h"
 #include "data/statement/Relationships.h"
@@ -106,12 +107,14 @@ private:
     bool isParent(const TableSchema& t) const;
     void takeResult(const jetfile::ChangeSet& changes, const jetfile::ChangeResult& r);
 
+    jetsql::Translation translateBuilt(const QString& select, const QStringList& pieces);
     sqlite3* db() const { return ctx_.db; }
     QString sql(const TableSchema& t) const { return ctx_.sqlName(t); }
     int jetVersion() const { return ctx_.catalogue->jetVersion; }
 
     ChangeContext& ctx_;
     WriteLock& lock_;
+    QString statement_; // as the user wrote it
     std::unique_ptr<jetfile::FilePageStore> store_;
     std::map<std::string, std::uint32_t> fileTables_;
     int codePage_ = 0;
@@ -322,7 +325,7 @@ void Change::planInsert(const DataChange& d)
             throw DataError(
                 QStringLiteral("查询值的个数（%1）与目标字段的个数（%2）不同").arg(d.values.size()).arg(expected));
     }
-    const jetsql::Translation tr = ctx_.translate(select);
+    const jetsql::Translation tr = d.hasValues ? translateBuilt(select, d.values) : translateBuilt(select, {select});
     for (const QString& name : tr.tables)
         ctx_.ensure(name);
     select_ = tr.sql;
@@ -460,7 +463,11 @@ void Change::planUpdate(const DataChange& d)
     QString select = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + d.from;
     if (!d.where.isEmpty())
         select += QStringLiteral(" WHERE ") + d.where;
-    const jetsql::Translation tr = ctx_.translate(select);
+    QStringList pieces;
+    for (const jetsql::Assignment& a : d.assignments)
+        pieces << a.expression;
+    pieces << d.from << d.where;
+    const jetsql::Translation tr = translateBuilt(select, pieces);
     for (const QString& name : tr.tables)
         ctx_.ensure(name);
     select_ = tr.sql;
@@ -537,7 +544,7 @@ void Change::planDelete(const DataChange& d)
     QString select = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + d.from;
     if (!d.where.isEmpty())
         select += QStringLiteral(" WHERE ") + d.where;
-    const jetsql::Translation tr = ctx_.translate(select);
+    const jetsql::Translation tr = translateBuilt(select, {d.from, d.where});
     for (const QString& name : tr.tables)
         ctx_.ensure(name);
     select_ = tr.sql;
@@ -805,16 +812,46 @@ void Change::takeResult(const jetfile::ChangeSet& changes, const jetfile::Change
     }
 }
 
+// The rows a statement changes are read by a SELECT made of pieces of the
+// statement. A syntax error inside a piece is shown where it stands in the
+// statement as written (what the parser expected there belongs to the SELECT,
+// so it is left out); one outside every piece is the SELECT's own.
+jetsql::Translation Change::translateBuilt(const QString& select, const QStringList& pieces)
+{
+    try {
+        return ctx_.translate(select);
+    } catch (const jetsql::SyntaxError& e) {
+        qsizetype from = 0;
+        for (const QString& piece : pieces) {
+            if (piece.isEmpty())
+                continue;
+            const qsizetype at = select.indexOf(piece, from);
+            if (at < 0)
+                continue;
+            from = at + piece.size();
+            if (e.position() < at || e.position() > from)
+                continue;
+            const qsizetype written = statement_.indexOf(piece);
+            if (written < 0)
+                break;
+            throw jetsql::syntaxErrorAt(statement_, written + (e.position() - at));
+        }
+        throw;
+    }
+}
+
 ChangeDone Change::run(const QString& jetSql)
 {
+    statement_ = jetSql;
     const DataChange d = jetsql::parseDataChange(jetSql);
     try {
         store_ = std::make_unique<jetfile::FilePageStore>(lock_.fd(), false);
         codePage_ = store_->header().codePage;
         fileTables_ = jetfile::catalogTables(*store_, codePage_);
-    } catch (const jetfile::Damaged& e) {
-        throw DataError(
-            QStringLiteral("文件的结构已损坏，无法修改（%1），语句未执行").arg(QString::fromUtf8(e.what())));
+    } catch (const jetfile::Damaged&) {
+        // The finding is the file layer's own, in its terms: the user is told
+        // what it means for the statement.
+        throw DataError(QStringLiteral("文件的结构已损坏，无法修改，语句未执行"));
     }
     if (const TableSchema* rel = ctx_.find(QStringLiteral("MSysRelationships")); rel && !rel->columns.empty()) {
         ctx_.ensure(rel->name);

@@ -467,7 +467,8 @@ TEST(ChangeThroughALink, ChangesTheFileItNames)
     {
         Connection connection;
         connection.open(link);
-        const auto [affected, message] = outcomeOf(connection, QStringLiteral("UPDATE Table2 SET data = 'linked' WHERE id = 0"));
+        const auto [affected, message] = outcomeOf(connection,
+                                                   QStringLiteral("UPDATE Table2 SET data = 'linked' WHERE id = 0"));
         EXPECT_EQ(affected, 1) << message.toStdString();
         EXPECT_EQ(rowsOf(connection, QStringLiteral("SELECT data FROM Table2 WHERE id = 0")), "linked");
     }
@@ -504,6 +505,35 @@ TEST(ChangeExactNumbers, MdbExportReadsTheLastDigit)
             currency << QString::fromUtf8(lines[i].split('\x1f').value(column));
     EXPECT_EQ(currency,
               (QStringList{"-922337203685477.5808", "922337203685476.5807", "1234.5678", "0.0000", "-0.0001", ""}));
+}
+
+// A statement is carried out through a query made of its pieces: a syntax
+// error is shown at its place in the statement as the user wrote it, never
+// in that query's text.
+TEST(ChangeSyntaxError, IsShownWhereItStandsInTheStatement)
+{
+    const struct {
+        const char* sql;
+        const char* shown;
+    } cases[] = {
+        {"UPDATE Orders SET amount = amount  1 WHERE customer_id  10", "位于“1 WHERE customer_id  10”"},
+        {"UPDATE Orders SET amount = 1 WHERE customer_id  10", "位于“10”"},
+        {"UPDATE Orders AS o SET o.note = 'x' 'y' WHERE o.customer_id = 1", "位于“'y' WHERE o.customer_id = 1”"},
+        {"UPDATE Orders SET amount = amount +", "amount = amount +”之后缺少内容"},
+        {"DELETE FROM Orders WHERE customer_id  10", "位于“10”"},
+        {"INSERT INTO Orders (customer_id, amount) VALUES (3 4, 5)", "位于“4, 5)”"},
+    };
+    WritableCopy copy(QStringLiteral("schema-edge.mdb"));
+    const QByteArray before = digest(copy.path);
+    Connection connection;
+    connection.open(copy.path);
+    for (const auto& c : cases) {
+        const auto [affected, message] = outcomeOf(connection, QString::fromUtf8(c.sql));
+        EXPECT_EQ(affected, -1) << c.sql;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.shown))) << c.sql << " -> " << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("rowid"))) << message.toStdString();
+    }
+    EXPECT_EQ(digest(copy.path), before);
 }
 
 TEST(ChangeRefused, ReadOnlyFileAndAccessLockFile)
@@ -590,7 +620,8 @@ TEST(ChangeOfRowsWithLongValues, RewritesThemInTheirOwnRoom)
     WritableCopy copy(QStringLiteral("real/nwind.mdb"));
     Connection connection;
     connection.open(copy.path);
-    const QString values = QStringLiteral("SELECT EmployeeID, Len(Notes), Notes, Photo FROM Employees ORDER BY EmployeeID");
+    const QString values = QStringLiteral(
+        "SELECT EmployeeID, Len(Notes), Notes, Photo FROM Employees ORDER BY EmployeeID");
     const std::string before = rowsOf(connection, values);
     for (const char* sql : {"UPDATE Employees SET Title = 'Sales'", "UPDATE Employees SET Title = 'Boss'",
                             "UPDATE Employees SET Notes = Notes & '!' WHERE EmployeeID < 3",
