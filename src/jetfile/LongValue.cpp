@@ -83,8 +83,8 @@ std::vector<SlotContent> liveSlots(ConstBytes page, const Format& f)
 
 std::size_t roomFor(const std::vector<SlotContent>& slots, const Format& f)
 {
-    const bool freedSlot
-        = std::any_of(slots.begin(), slots.end(), [](const SlotContent& s) { return s.flags & kDeletedFlag; });
+    const bool freedSlot = std::any_of(slots.begin(), slots.end(),
+                                       [](const SlotContent& s) { return s.flags & kDeletedFlag; });
     if (!freedSlot && slots.size() >= std::size_t(kMaxRowsPerPage))
         return 0;
     const std::size_t used = spaceNeeded(slots) + (freedSlot ? 0 : 2);

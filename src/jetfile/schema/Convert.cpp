@@ -236,7 +236,7 @@ std::optional<std::int64_t> exactTenThousandths(std::string_view text)
     __extension__ __int128 units = 0;
     int decimals = -1; // digits after the point so far; -1 before it
     int digits = 0;
-    char next = 0;      // the first digit beyond four decimals
+    char next = 0;       // the first digit beyond four decimals
     bool beyond = false; // any other digit beyond that is not 0
     for (; i < t.size(); ++i) {
         const char c = t[i];

@@ -1157,8 +1157,7 @@ SchemaResult Applier::run(const SchemaChange& c)
         if (!rel.empty()) {
             const std::string& owner = (*rel.front())[sys_.relationships.at("szObject")].bytes;
             if (!sameName(owner, t.name))
-                throw Refused("关系" + quoted(c.name) + "不是表" + quoted(t.name) + "的约束，它属于表"
-                              + quoted(owner));
+                throw Refused("关系" + quoted(c.name) + "不是表" + quoted(t.name) + "的约束，它属于表" + quoted(owner));
             removeRelationship(c.name, {});
         } else {
             dropIndex(t.name, c.name, c.now);

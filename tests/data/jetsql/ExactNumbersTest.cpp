@@ -201,7 +201,8 @@ const Case kArithmetic[] = {
     {"SELECT cur+cur+cur+cur+cur+cur+cur+cur+cur+cur+cur FROM Money WHERE id = 7", "1.1"},
     {"SELECT ((((((((((cur+1)*2)-1)*2)-1)*2)-1)*2)-1)*2) FROM Money WHERE id = 4", "2"},
     // a literal a double cannot hold keeps its digits; a shorter one is a Double
-    {"SELECT 922337203685477.5807, -12345678901234567890.5, 0.1 * 3", "922337203685477.5807|-12345678901234567890.5|0.3"},
+    {"SELECT 922337203685477.5807, -12345678901234567890.5, 0.1 * 3",
+     "922337203685477.5807|-12345678901234567890.5|0.3"},
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, ExactRows, ::testing::ValuesIn(kArithmetic));
 
