@@ -124,40 +124,42 @@ struct Batch {
     int count = 0;
 };
 
-// Binds and steps; used by the inserting thread only.
-class Inserter {
+// The two INSERTs a table's copy is filled through, of many rows at once
+// and of one, and the loop that hands every row to them in order.
+class RowInserts {
 public:
-    Inserter(sqlite3* db, const TableSchema& table, const QString& sqlName)
+    RowInserts(sqlite3* db, const TableSchema& table, const QString& sqlName)
         : db_(db), columns_(static_cast<int>(table.columns.size())), withRowid_(!rowidName(table).isEmpty()),
           width_(columns_ + (withRowid_ ? 1 : 0)),
           perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / width_))),
           many_(prepareInsert(db, table, sqlName, perInsert_)), one_(prepareInsert(db, table, sqlName, 1))
     {}
 
-    void insert(const Batch& b)
+    sqlite3* db() const { return db_; }
+    int columns() const { return columns_; }
+    bool withRowid() const { return withRowid_; }
+    int perInsert() const { return perInsert_; }
+
+    // Rows 0 to n - 1; bind(statement, first parameter, slot in the
+    // statement, row) binds one row. Stops before a statement when stop().
+    template <class Bind, class Stop>
+    void insert(int n, Bind bind, Stop stop)
     {
         int r = 0;
-        for (; r + perInsert_ <= b.count; r += perInsert_) {
+        for (; r + perInsert_ <= n; r += perInsert_) {
+            if (stop())
+                return;
             for (int k = 0; k < perInsert_; ++k)
-                bindRow(many_.get(), k * width_, b, r + k);
+                bind(many_.get(), k * width_ + 1, k, r + k);
             step(many_.get());
         }
-        for (; r < b.count; ++r) {
-            bindRow(one_.get(), 0, b, r);
+        for (; r < n; ++r) {
+            bind(one_.get(), 1, 0, r);
             step(one_.get());
         }
     }
 
 private:
-    void bindRow(sqlite3_stmt* st, int first, const Batch& b, int r)
-    {
-        int p = first + 1;
-        if (withRowid_ && sqlite3_bind_int64(st, p++, b.rowids[r]) != SQLITE_OK)
-            sqlite::fail(db_);
-        for (int i = 0; i < columns_; ++i)
-            if (bindValue(st, p + i, b.rows[r][i]) != SQLITE_OK)
-                sqlite::fail(db_);
-    }
     void step(sqlite3_stmt* st)
     {
         if (sqlite3_step(st) != SQLITE_DONE)
@@ -172,6 +174,31 @@ private:
     int perInsert_;
     sqlite::Statement many_;
     sqlite::Statement one_;
+};
+
+// Binds and steps; used by the inserting thread only.
+class Inserter {
+public:
+    Inserter(sqlite3* db, const TableSchema& table, const QString& sqlName) : inserts_(db, table, sqlName) {}
+
+    void insert(const Batch& b)
+    {
+        inserts_.insert(
+            b.count, [&](sqlite3_stmt* st, int p, int, int r) { bindRow(st, p, b, r); }, [] { return false; });
+    }
+
+private:
+    void bindRow(sqlite3_stmt* st, int p, const Batch& b, int r)
+    {
+        sqlite3* db = inserts_.db();
+        if (inserts_.withRowid() && sqlite3_bind_int64(st, p++, b.rowids[r]) != SQLITE_OK)
+            sqlite::fail(db);
+        for (int i = 0; i < inserts_.columns(); ++i)
+            if (bindValue(st, p + i, b.rows[r][i]) != SQLITE_OK)
+                sqlite::fail(db);
+    }
+
+    RowInserts inserts_;
 };
 
 // Takes the reader's rows into batches and hands them to the inserting
@@ -569,38 +596,26 @@ namespace {
 class ImageInserter {
 public:
     ImageInserter(sqlite3* db, const TableSchema& table, const QString& sqlName)
-        : db_(db), columns_(static_cast<int>(table.columns.size())), withRowid_(!rowidName(table).isEmpty()),
-          width_(columns_ + (withRowid_ ? 1 : 0)),
-          perInsert_(std::max(1, std::min(kRowsPerInsert, kMaxParameters / width_))),
-          many_(prepareInsert(db, table, sqlName, perInsert_)), one_(prepareInsert(db, table, sqlName, 1)),
-          dates_(std::size_t(perInsert_) * std::size_t(columns_))
+        : inserts_(db, table, sqlName), texts_(std::size_t(inserts_.perInsert()) * std::size_t(inserts_.columns()))
     {}
 
     // Every row, in order; stops early when asked to.
     void insert(const ResultTable& rows, const std::vector<std::uint32_t>& rowids, const std::atomic<bool>& stop)
     {
-        const int n = rows.rowCount();
-        int r = 0;
-        for (; r + perInsert_ <= n; r += perInsert_) {
-            if (stop.load(std::memory_order_relaxed))
-                return;
-            for (int k = 0; k < perInsert_; ++k)
-                bindRow(many_.get(), k, rows, rowids, r + k);
-            step(many_.get());
-        }
-        for (; r < n; ++r) {
-            bindRow(one_.get(), 0, rows, rowids, r);
-            step(one_.get());
-        }
+        inserts_.insert(
+            rows.rowCount(), [&](sqlite3_stmt* st, int p, int k, int r) { bindRow(st, p, k, rows, rowids, r); },
+            [&] { return stop.load(std::memory_order_relaxed); });
     }
 
 private:
-    void bindRow(sqlite3_stmt* st, int k, const ResultTable& rows, const std::vector<std::uint32_t>& rowids, int r)
+    void bindRow(sqlite3_stmt* st, int p, int k, const ResultTable& rows, const std::vector<std::uint32_t>& rowids,
+                 int r)
     {
-        int p = k * width_ + 1;
-        if (withRowid_ && sqlite3_bind_int64(st, p++, rowids[std::size_t(r)]) != SQLITE_OK)
-            sqlite::fail(db_);
-        for (int i = 0; i < columns_; ++i) {
+        sqlite3* db = inserts_.db();
+        const int columns = inserts_.columns();
+        if (inserts_.withRowid() && sqlite3_bind_int64(st, p++, rowids[std::size_t(r)]) != SQLITE_OK)
+            sqlite::fail(db);
+        for (int i = 0; i < columns; ++i) {
             const StoredCell c = rows.storedCell(r, i);
             int rc = SQLITE_OK;
             switch (c.kind) {
@@ -614,38 +629,26 @@ private:
                 rc = sqlite3_bind_blob(st, p + i, c.bytes.data(), int(c.bytes.size()), SQLITE_STATIC);
                 break;
             case StoredCell::Kind::Decimal: {
-                std::string& key = dates_[std::size_t(k) * std::size_t(columns_) + std::size_t(i)];
+                std::string& key = texts_[std::size_t(k) * std::size_t(columns) + std::size_t(i)];
                 key = numberTextKey(c.bytes).value_or(std::string());
                 rc = key.empty() ? sqlite3_bind_null(st, p + i)
                                  : sqlite3_bind_blob(st, p + i, key.data(), int(key.size()), SQLITE_STATIC);
                 break;
             }
             case StoredCell::Kind::Date: {
-                std::string& text = dates_[std::size_t(k) * std::size_t(columns_) + std::size_t(i)];
+                std::string& text = texts_[std::size_t(k) * std::size_t(columns) + std::size_t(i)];
                 toIsoText(civilFromSeconds(c.i), text);
                 rc = sqlite3_bind_text(st, p + i, text.data(), int(text.size()), SQLITE_STATIC);
                 break;
             }
             }
             if (rc != SQLITE_OK)
-                sqlite::fail(db_);
+                sqlite::fail(db);
         }
     }
-    void step(sqlite3_stmt* st)
-    {
-        if (sqlite3_step(st) != SQLITE_DONE)
-            sqlite::fail(db_);
-        sqlite3_reset(st);
-    }
 
-    sqlite3* db_;
-    int columns_;
-    bool withRowid_;
-    int width_;
-    int perInsert_;
-    sqlite::Statement many_;
-    sqlite::Statement one_;
-    std::vector<std::string> dates_; // a date's text or a decimal's key stays until its statement is stepped
+    RowInserts inserts_;
+    std::vector<std::string> texts_; // a date's text or a decimal's key stays until its statement is stepped
 };
 
 } // namespace
