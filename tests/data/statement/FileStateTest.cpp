@@ -11,6 +11,7 @@
 #include "data/statement/Query.h"
 #include "data/tables/TableLoad.h"
 #include "support/ErrorText.h"
+#include "support/FileCopies.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 using namespace sorvane::data;
 using sorvane::test::fixture;
+using sorvane::test::FixtureCopy;
 using sorvane::test::messageOf;
 
 namespace {
@@ -126,12 +128,13 @@ class ChangingFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = dir_.filePath("db.mdb");
-        ASSERT_TRUE(QFile::copy(fixture("schema-edge.mdb"), path_));
+        path_ = copy_.path;
         c_.open(path_);
         ASSERT_EQ(rowsOf(c_, "select * from Orders"), 12);
     }
-    QTemporaryDir dir_;
+    // Writable whoever runs the tests: the fixtures themselves are read-only.
+    FixtureCopy copy_{QStringLiteral("schema-edge.mdb"), QStringLiteral("db.mdb")};
+    QTemporaryDir& dir_ = copy_.dir;
     QString path_;
     Connection c_;
 };
@@ -182,9 +185,8 @@ TEST_F(ChangingFile, TruncatedFileIsNeverASilentShortAnswer)
 
 TEST(ChangedWhileRead, RowsOfAChangingFileDoNotStay)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("db.mdb");
-    ASSERT_TRUE(QFile::copy(fixture("schema-edge.mdb"), path));
+    const FixtureCopy copy(QStringLiteral("schema-edge.mdb"), QStringLiteral("db.mdb"));
+    const QString& path = copy.path;
     MdbReader reader(path, {});
     const Catalogue cat = reader.readCatalogue();
     const TableSchema* orders = nullptr;
